@@ -1,0 +1,53 @@
+# tavro_library(NAME target ALIAS Tavro::X [DEPS ...]): a library made of every .cpp below the
+# folder except its tests/, bench/ and fuzz/ folders and the sub-libraries named in EXCLUDE; headers are included as "folder/File.h"
+# from the source root.
+function(tavro_library)
+  cmake_parse_arguments(ARG "" "NAME;ALIAS" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/(tests|bench|fuzz|tools)/")
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
+  if(sources)
+    add_library(${ARG_NAME} STATIC ${sources})
+    target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${ARG_NAME} INTERFACE)
+    target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+  endif()
+  add_library(${ARG_ALIAS} ALIAS ${ARG_NAME})
+endfunction()
+
+# tavro_tests(NAME prefix DEPS ...): GoogleTest programs for the folder's tests/: the files directly in
+# tests/ make program <prefix>, and each subfolder tests/<sub>/ makes its own program <prefix>_<sub>,
+# so one area's tests build and fail on their own.
+function(tavro_test_program name deps)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+function(tavro_tests)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  if(NOT TAVRO_BUILD_TESTS OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    return()
+  endif()
+  file(GLOB top CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(top)
+    tavro_test_program(${ARG_NAME} "${ARG_DEPS}" ${top})
+  endif()
+  file(GLOB subs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
+  foreach(sub IN LISTS subs)
+    if(IS_DIRECTORY ${sub})
+      file(GLOB_RECURSE files CONFIGURE_DEPENDS ${sub}/*.cpp)
+      if(files)
+        get_filename_component(subname ${sub} NAME)
+        tavro_test_program(${ARG_NAME}_${subname} "${ARG_DEPS}" ${files})
+      endif()
+    endif()
+  endforeach()
+endfunction()
