@@ -1,0 +1,388 @@
+#include "core/profiles/ProfileStore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Errors.h"
+#include "core/profiles/ProfileOptions.h"
+#include "core/settingobjects/SettingText.h"
+
+namespace Tavro::Core {
+
+struct ProfileStore::Record {
+    UserProfile Profile;
+    std::optional<PinState> Pin;
+};
+
+struct ProfileStore::Document {
+    std::vector<Record> Profiles;  // default first, then creation order
+
+    Record* Find(const std::string& id) {
+        for (auto& record : Profiles) {
+            if (record.Profile.Id == id) return &record;
+        }
+        return nullptr;
+    }
+};
+
+namespace {
+
+using Json = nlohmann::json;
+using std::chrono::milliseconds;
+using std::chrono::system_clock;
+
+// Holds the store's lock until destroyed.
+class LockHold {
+public:
+    explicit LockHold(std::shared_ptr<AsyncSemaphore> semaphore) : m_semaphore(std::move(semaphore)) {}
+    LockHold(const LockHold&) = delete;
+    LockHold& operator=(const LockHold&) = delete;
+    ~LockHold() { m_semaphore->Release(); }
+
+private:
+    std::shared_ptr<AsyncSemaphore> m_semaphore;
+};
+
+bool IsBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+void RequireId(const std::string& profileId) {
+    if (profileId.empty()) throw ArgumentNullException("profileId");
+}
+
+void RequireName(const std::string& name) {
+    if (IsBlank(name)) throw ArgumentException("A profile needs a name.", "name");
+}
+
+void RequireColour(const std::string& colour) {
+    if (ProfileOptions::ColourIndexOf(colour) < 0) {
+        throw ArgumentException("The colour is not one of the offered profile colours.", "colour");
+    }
+}
+
+// An empty key means no picture.
+std::optional<std::string> CheckedAvatar(const std::optional<std::string>& avatar) {
+    if (!avatar || avatar->empty()) return std::nullopt;
+    if (!ProfileOptions::IsAvatarKey(*avatar)) {
+        throw ArgumentException("The picture is not one of the offered profile pictures.", "avatar");
+    }
+    return avatar;
+}
+
+void RequireAgeLimit(const std::optional<std::int32_t>& ageLimit) {
+    if (ageLimit && (*ageLimit < 0 || *ageLimit > 99)) {
+        throw ArgumentOutOfRangeException("ageLimit", "The age limit must be 0 to 99 years.");
+    }
+}
+
+[[noreturn]] void ThrowUnknown(const std::string& profileId) {
+    throw InvalidOperationException("There is no profile '" + profileId + "'.");
+}
+
+std::int64_t ToMilliseconds(system_clock::time_point time) {
+    return std::chrono::duration_cast<milliseconds>(time.time_since_epoch()).count();
+}
+
+system_clock::time_point FromMilliseconds(std::int64_t value) {
+    return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(milliseconds(value)));
+}
+
+UserProfile MakeDefaultProfile(system_clock::time_point created) {
+    UserProfile profile;
+    profile.Id = std::string(DefaultProfileId);
+    profile.Name = "";
+    profile.Colour = std::string(PreferenceOptions[0]);
+    profile.Timestamp = created;
+    return profile;
+}
+
+Json PinToJson(const PinState& pin) {
+    Json json = Json::object();
+    json["hash"] = pin.Hash ? Json(*pin.Hash) : Json(nullptr);
+    json["failed"] = pin.FailedAttempts;
+    json["lockedUntil"] = pin.LockedUntil ? Json(ToMilliseconds(*pin.LockedUntil)) : Json(nullptr);
+    json["lockoutMs"] = static_cast<std::int64_t>(pin.LockoutLength.count());
+    return json;
+}
+
+PinState PinFromJson(const Json& json) {
+    PinState pin;
+    if (json.contains("hash") && json["hash"].is_string()) pin.Hash = json["hash"].get<std::string>();
+    pin.FailedAttempts = json.value("failed", 0);
+    if (json.contains("lockedUntil") && json["lockedUntil"].is_number_integer()) {
+        pin.LockedUntil = FromMilliseconds(json["lockedUntil"].get<std::int64_t>());
+    }
+    pin.LockoutLength = milliseconds(json.value("lockoutMs", std::int64_t{0}));
+    return pin;
+}
+
+std::string Serialize(const std::vector<ProfileStore::Record>& records) {
+    Json list = Json::array();
+    for (const auto& record : records) {
+        const auto& p = record.Profile;
+        Json item = Json::object();
+        item["id"] = p.Id;
+        item["name"] = p.Name;
+        item["colour"] = p.Colour;
+        item["avatar"] = p.Avatar ? Json(*p.Avatar) : Json(nullptr);
+        item["created"] = ToMilliseconds(p.Timestamp);
+        item["ageLimit"] = p.AgeLimit ? Json(*p.AgeLimit) : Json(nullptr);
+        item["pin"] = record.Pin ? PinToJson(*record.Pin) : Json(nullptr);
+        list.push_back(std::move(item));
+    }
+    Json document = Json::object();
+    document["version"] = 1;
+    document["profiles"] = std::move(list);
+    return document.dump();
+}
+
+// The records of the stored text; throws on text that is not a profile document.
+std::vector<ProfileStore::Record> Parse(const std::string& text) {
+    const Json document = Json::parse(text);
+    std::vector<ProfileStore::Record> records;
+    for (const auto& item : document.at("profiles")) {
+        ProfileStore::Record record;
+        record.Profile.Id = item.at("id").get<std::string>();
+        if (record.Profile.Id.empty()) continue;
+        record.Profile.Name = item.value("name", std::string());
+        record.Profile.Colour = item.value("colour", std::string(PreferenceOptions[0]));
+        if (item.contains("avatar") && item["avatar"].is_string()) record.Profile.Avatar = item["avatar"].get<std::string>();
+        record.Profile.Timestamp = FromMilliseconds(item.value("created", std::int64_t{0}));
+        if (item.contains("ageLimit") && item["ageLimit"].is_number_integer()) {
+            record.Profile.AgeLimit = item["ageLimit"].get<std::int32_t>();
+        }
+        if (item.contains("pin") && item["pin"].is_object()) record.Pin = PinFromJson(item["pin"]);
+        record.Profile.HasPin = record.Pin && record.Pin->Hash.has_value();
+        const bool duplicate = std::any_of(records.begin(), records.end(), [&](const ProfileStore::Record& r) {
+            return r.Profile.Id == record.Profile.Id;
+        });
+        if (!duplicate) records.push_back(std::move(record));
+    }
+    return records;
+}
+
+}  // namespace
+
+ProfileStore::ProfileStore(std::shared_ptr<IAppSettings> settings, std::shared_ptr<IClock> clock,
+                           std::shared_ptr<LoggerFactory> loggerFactory)
+    : m_settings(std::move(settings)),
+      m_clock(clock ? std::move(clock) : Clock::Current()),
+      m_logger((loggerFactory ? loggerFactory : LoggerFactory::Default())->CreateLogger("ProfileStore")),
+      m_lock(std::make_shared<AsyncSemaphore>(1)) {
+    if (!m_settings) throw ArgumentNullException("settings");
+}
+
+std::string ProfileStore::NewProfileId() const {
+    std::random_device random;
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%08x%08x", static_cast<unsigned>(random()), static_cast<unsigned>(random()));
+    return buffer;
+}
+
+Task<ProfileStore::Document> ProfileStore::ReadAsync(CancellationToken cancellationToken) {
+    cancellationToken.ThrowIfCancellationRequested();
+    const auto text = co_await SettingText::OnAnyThread(m_settings->GetAsync(std::string(ProfilesKey), cancellationToken));
+    Document document;
+    if (text && !text->empty()) {
+        try {
+            document.Profiles = Parse(*text);
+        } catch (const std::exception& error) {
+            m_logger.Warning(error, "The stored profiles cannot be read; only the default profile is offered");
+            document.Profiles.clear();
+        }
+    }
+    // The default profile always exists and comes first.
+    const auto found = std::find_if(document.Profiles.begin(), document.Profiles.end(),
+                                    [](const Record& r) { return r.Profile.Id == DefaultProfileId; });
+    if (found == document.Profiles.end()) {
+        document.Profiles.insert(document.Profiles.begin(), Record{MakeDefaultProfile(system_clock::time_point{}), {}});
+    } else if (found != document.Profiles.begin()) {
+        Record record = std::move(*found);
+        document.Profiles.erase(found);
+        document.Profiles.insert(document.Profiles.begin(), std::move(record));
+    }
+    co_return document;
+}
+
+Task<> ProfileStore::WriteAsync(const Document& document, CancellationToken cancellationToken) {
+    std::string text = Serialize(document.Profiles);
+    co_await SettingText::OnAnyThread(m_settings->SetAsync(std::string(ProfilesKey), std::move(text), cancellationToken));
+}
+
+template <class Change>
+Task<> ProfileStore::UpdateAsync(CancellationToken cancellationToken, Change change) {
+    cancellationToken.ThrowIfCancellationRequested();
+    co_await SettingText::OnAnyThread(m_lock->WaitAsync(cancellationToken));
+    LockHold hold(m_lock);
+    Document document = co_await ReadAsync(cancellationToken);
+    const bool changed = change(document);
+    if (changed) co_await WriteAsync(document, cancellationToken);
+}
+
+Task<> ProfileStore::LoadAsync(CancellationToken cancellationToken) {
+    const auto now = std::chrono::time_point_cast<milliseconds>(m_clock->WallNow());
+    co_await UpdateAsync(cancellationToken, [now](Document& document) {
+        // ReadAsync supplies a missing default profile with no creation time; store it now.
+        auto& first = document.Profiles.front();
+        if (first.Profile.Timestamp == system_clock::time_point{}) {
+            first.Profile.Timestamp = now;
+            return true;
+        }
+        return false;
+    });
+}
+
+Task<std::vector<UserProfile>> ProfileStore::GetProfilesAsync(CancellationToken cancellationToken) {
+    const Document document = co_await ReadAsync(cancellationToken);
+    std::vector<UserProfile> profiles;
+    profiles.reserve(document.Profiles.size());
+    for (const auto& record : document.Profiles) profiles.push_back(record.Profile);
+    co_return profiles;
+}
+
+Task<bool> ProfileStore::GetCatalogueOnlyAsync(std::string profileId, CancellationToken cancellationToken) {
+    RequireId(profileId);
+    Document document = co_await ReadAsync(cancellationToken);
+    const Record* record = document.Find(profileId);
+    co_return record != nullptr && UserProfile::IsRestricted(record->Profile);
+}
+
+Task<std::optional<UserProfile>> ProfileStore::GetProfileAsync(std::string profileId,
+                                                               CancellationToken cancellationToken) {
+    RequireId(profileId);
+    Document document = co_await ReadAsync(cancellationToken);
+    const Record* record = document.Find(profileId);
+    if (record == nullptr) co_return std::nullopt;
+    co_return record->Profile;
+}
+
+Task<UserProfile> ProfileStore::CreateProfileAsync(std::string name, std::string colour,
+                                                   std::optional<std::string> avatar,
+                                                   CancellationToken cancellationToken) {
+    RequireName(name);
+    RequireColour(colour);
+    UserProfile profile;
+    profile.Id = NewProfileId();
+    profile.Name = std::move(name);
+    profile.Colour = std::move(colour);
+    profile.Avatar = CheckedAvatar(avatar);
+    profile.Timestamp = std::chrono::time_point_cast<milliseconds>(m_clock->WallNow());
+    co_await UpdateAsync(cancellationToken, [&profile, this](Document& document) {
+        while (document.Find(profile.Id) != nullptr) profile.Id = NewProfileId();
+        document.Profiles.push_back(Record{profile, {}});
+        return true;
+    });
+    m_logger.Information("Created profile {ProfileId}", profile.Id);
+    co_return profile;
+}
+
+Task<> ProfileStore::RenameProfileAsync(std::string profileId, std::string name, CancellationToken cancellationToken) {
+    RequireId(profileId);
+    RequireName(name);
+    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+        Record* record = document.Find(profileId);
+        if (record == nullptr) ThrowUnknown(profileId);
+        record->Profile.Name = name;
+        return true;
+    });
+}
+
+Task<> ProfileStore::SetProfileColourAsync(std::string profileId, std::string colour,
+                                           CancellationToken cancellationToken) {
+    RequireId(profileId);
+    RequireColour(colour);
+    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+        Record* record = document.Find(profileId);
+        if (record == nullptr) ThrowUnknown(profileId);
+        record->Profile.Colour = colour;
+        return true;
+    });
+}
+
+Task<> ProfileStore::SetProfileAvatarAsync(std::string profileId, std::optional<std::string> avatar,
+                                           CancellationToken cancellationToken) {
+    RequireId(profileId);
+    const auto checked = CheckedAvatar(avatar);
+    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+        Record* record = document.Find(profileId);
+        if (record == nullptr) ThrowUnknown(profileId);
+        record->Profile.Avatar = checked;
+        return true;
+    });
+}
+
+Task<> ProfileStore::SetProfileAgeLimitAsync(std::string profileId, std::optional<std::int32_t> ageLimit,
+                                             CancellationToken cancellationToken) {
+    RequireId(profileId);
+    RequireAgeLimit(ageLimit);
+    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+        Record* record = document.Find(profileId);
+        if (record == nullptr) ThrowUnknown(profileId);
+        record->Profile.AgeLimit = ageLimit;
+        return true;
+    });
+}
+
+Task<> ProfileStore::DeleteProfileAsync(std::string profileId, CancellationToken cancellationToken) {
+    RequireId(profileId);
+    if (profileId == DefaultProfileId) throw InvalidOperationException("The default profile cannot be deleted.");
+    bool removed = false;
+    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+        const auto before = document.Profiles.size();
+        std::erase_if(document.Profiles, [&](const Record& r) { return r.Profile.Id == profileId; });
+        removed = document.Profiles.size() != before;
+        return removed;
+    });
+    if (removed) m_logger.Information("Deleted profile {ProfileId}", profileId);
+}
+
+Task<std::optional<PinState>> ProfileStore::GetPinStateAsync(std::string profileId,
+                                                             CancellationToken cancellationToken) {
+    RequireId(profileId);
+    Document document = co_await ReadAsync(cancellationToken);
+    const Record* record = document.Find(profileId);
+    if (record == nullptr) co_return std::nullopt;
+    co_return record->Pin;
+}
+
+Task<> ProfileStore::SavePinStateAsync(std::string profileId, std::optional<PinState> state,
+                                       CancellationToken cancellationToken) {
+    RequireId(profileId);
+    // A state without hash and without failures is the same as none.
+    if (state && *state == PinState{}) state.reset();
+    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+        Record* record = document.Find(profileId);
+        if (record == nullptr) ThrowUnknown(profileId);
+        record->Pin = state;
+        record->Profile.HasPin = state && state->Hash.has_value();
+        return true;
+    });
+}
+
+Task<std::string> ProfileStore::GetCurrentProfileIdAsync(CancellationToken cancellationToken) {
+    cancellationToken.ThrowIfCancellationRequested();
+    const auto stored =
+        co_await SettingText::OnAnyThread(m_settings->GetAsync(std::string(CurrentProfileKey), cancellationToken));
+    if (!stored || stored->empty() || *stored == DefaultProfileId) co_return std::string(DefaultProfileId);
+    Document document = co_await ReadAsync(cancellationToken);
+    if (document.Find(*stored) == nullptr) co_return std::string(DefaultProfileId);
+    co_return *stored;
+}
+
+Task<> ProfileStore::SetCurrentProfileIdAsync(std::string profileId, CancellationToken cancellationToken) {
+    RequireId(profileId);
+    cancellationToken.ThrowIfCancellationRequested();
+    co_await SettingText::OnAnyThread(m_lock->WaitAsync(cancellationToken));
+    LockHold hold(m_lock);
+    Document document = co_await ReadAsync(cancellationToken);
+    if (document.Find(profileId) == nullptr) ThrowUnknown(profileId);
+    co_await SettingText::OnAnyThread(
+        m_settings->SetAsync(std::string(CurrentProfileKey), profileId, cancellationToken));
+}
+
+}  // namespace Tavro::Core

@@ -1,0 +1,137 @@
+#include "core/search/ReleaseTokens.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/search/TextFolding.h"
+
+namespace Tavro::Core::ReleaseTokens {
+
+namespace {
+
+constexpr std::array<std::string_view, 34> KnownExtensions{
+    "3gp", "7z",  "aac", "ass", "avi", "divx", "flac", "flv", "iso", "m2ts", "m4a", "m4v",
+    "mkv", "mov", "mp3", "mp4", "mpeg", "mpg", "ogm", "ogv", "rar",  "srt",  "ssa", "sub",
+    "ts",  "vob", "vtt", "webm", "wmv", "zip", "mts", "rmvb", "idx", "nfo"};
+
+bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A byte that belongs to a word: ASCII letters and digits, and every byte of a multi-byte UTF-8
+// character except the general punctuation (U+2000-U+206F, lead bytes E2 80/81).
+bool IsWordByte(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) return IsAsciiAlnum(static_cast<char>(c));
+    if (c == 0xC2) return false;  // Latin-1 signs and the non-breaking space
+    if (c == 0xE2 && i + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (next == 0x80 || next == 0x81) return false;
+    }
+    if ((c & 0xC0) == 0x80) {
+        // Continuation byte: belongs to the character its lead started.
+        std::size_t lead = i;
+        while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+        return IsWordByte(text, lead);
+    }
+    return true;
+}
+
+bool IsApostrophe(std::string_view text, std::size_t i, std::size_t& length) {
+    if (text[i] == '\'') {
+        length = 1;
+        return true;
+    }
+    // U+2019 RIGHT SINGLE QUOTATION MARK
+    if (text.substr(i, 3) == "\xE2\x80\x99") {
+        length = 3;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view BaseName(std::string_view name) {
+    const auto slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos) name = name.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string_view::npos && dot + 1 < name.size() && name.size() - dot - 1 <= 4) {
+        std::string extension(name.substr(dot + 1));
+        for (char& c : extension) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (std::find(KnownExtensions.begin(), KnownExtensions.end(), extension) != KnownExtensions.end()) {
+            name = name.substr(0, dot);
+        }
+    }
+    return name;
+}
+
+std::vector<Token> Tokenize(std::string_view name, bool skipLeadingTag) {
+    std::string_view text = BaseName(name);
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '_')) ++i;
+    if (skipLeadingTag && i < text.size() && text[i] == '[') {
+        const auto close = text.find(']', i);
+        // Only a short tag that leaves a name behind it.
+        if (close != std::string_view::npos && close - i <= 40 && close + 1 < text.size()) i = close + 1;
+    }
+
+    std::vector<Token> tokens;
+    std::string separator;
+    while (i < text.size()) {
+        if (!IsWordByte(text, i)) {
+            if (text[i] == '+' && !tokens.empty() && separator.empty()) {
+                tokens.back().PlusAfter = true;
+            }
+            separator.push_back(text[i]);
+            ++i;
+            continue;
+        }
+        Token token;
+        token.Before = std::move(separator);
+        separator.clear();
+        const std::size_t start = i;
+        while (i < text.size()) {
+            std::size_t apostrophe = 0;
+            if (IsWordByte(text, i)) {
+                ++i;
+            } else if (i > start && IsAsciiLetter(text[i - 1]) && IsApostrophe(text, i, apostrophe) &&
+                       i + apostrophe < text.size() && IsAsciiLetter(text[i + apostrophe])) {
+                i += apostrophe;
+            } else {
+                break;
+            }
+        }
+        token.Original = std::string(text.substr(start, i - start));
+        std::string folded;
+        for (const auto& word : TextFolding::Words(token.Original)) folded += word;
+        token.Text = std::move(folded);
+        if (!token.Text.empty()) tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::int32_t> ToNumber(std::string_view text) {
+    if (!IsDigits(text) || text.size() > 9) return std::nullopt;
+    std::int32_t value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    return value;
+}
+
+bool IsAllUpper(std::string_view original) {
+    bool letter = false;
+    for (const char c : original) {
+        if (c >= 'a' && c <= 'z') return false;
+        if (c >= 'A' && c <= 'Z') letter = true;
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return letter;
+}
+
+}  // namespace Tavro::Core::ReleaseTokens

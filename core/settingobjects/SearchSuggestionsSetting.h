@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/settingobjects/BooleanSetting.h"
+
+namespace Tavro::Core {
+
+// Whether the search screens offer query suggestions.
+class SearchSuggestionsSetting : public BooleanSetting<SearchSuggestionsSetting> {
+public:
+    static constexpr std::string_view Key = "search.suggestions";
+    static constexpr bool Default = true;
+
+    using BooleanSetting::BooleanSetting;
+};
+
+}  // namespace Tavro::Core

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "core/settingobjects/BooleanSetting.h"
+
+namespace Tavro::Core {
+
+// Whether the application checks for updates at start-up.
+class UpdateSwitchSetting : public BooleanSetting<UpdateSwitchSetting> {
+public:
+    static constexpr std::string_view Key = "updates.auto-check";
+    static constexpr bool Default = true;
+
+    using BooleanSetting::BooleanSetting;
+};
+
+}  // namespace Tavro::Core

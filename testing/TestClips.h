@@ -1,0 +1,36 @@
+#pragma once
+
+// Media clips for playback tests, made with ffmpeg (needs the ffmpeg program on the PATH).
+//
+//   auto clips = Tavro::Testing::TestClips::Make(folder);
+//   engine.OpenAsync({"file://" + clips.Mp4.string()}, ...);
+//
+// Each folder gets its clips once per test run; later calls with the same folder return the same
+// paths at once.
+
+#include <chrono>
+#include <filesystem>
+
+namespace Tavro::Testing {
+
+struct TestClipSet {
+    // H.264 + AAC, 320x240 at 25 frames per second, no chapters.
+    std::filesystem::path Mp4;
+    // H.264, two AAC audio tracks (English, then Czech), one SubRip track (English) and two
+    // chapters ("Opening" at 0 s, "Middle" at half the length).
+    std::filesystem::path Matroska;
+    // A SubRip file (Czech cues) to be added as an external subtitle.
+    std::filesystem::path Subtitle;
+    // Length of both clips.
+    std::chrono::milliseconds Length{0};
+};
+
+class TestClips {
+public:
+    static constexpr std::chrono::milliseconds ClipLength{4000};
+
+    // Makes the clips in folder (created when missing); throws std::runtime_error when ffmpeg fails.
+    static TestClipSet Make(const std::filesystem::path& folder);
+};
+
+}  // namespace Tavro::Testing
