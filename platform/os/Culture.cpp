@@ -1,0 +1,63 @@
+#include "platform/os/Culture.h"
+
+#include <QLocale>
+
+#include <mutex>
+#include <optional>
+
+namespace Tavro::Platform {
+
+namespace {
+std::mutex g_mutex;
+std::optional<std::string> g_current, g_ui;
+
+QLocale LocaleOf(const std::string& name) {
+    if (name.empty()) return QLocale::c();
+    return QLocale(QString::fromStdString(name));
+}
+}  // namespace
+
+std::string Culture::SystemCulture() {
+    QLocale system = QLocale::system();
+    if (system.language() == QLocale::C) return std::string();
+    return system.bcp47Name().toStdString();
+}
+
+std::string Culture::Current() {
+    std::lock_guard lock(g_mutex);
+    return g_current ? *g_current : SystemCulture();
+}
+
+std::string Culture::CurrentUi() {
+    std::lock_guard lock(g_mutex);
+    return g_ui ? *g_ui : SystemCulture();
+}
+
+void Culture::SetCurrent(const std::string& name) {
+    std::lock_guard lock(g_mutex);
+    g_current = name;
+}
+
+void Culture::SetCurrentUi(const std::string& name) {
+    std::lock_guard lock(g_mutex);
+    g_ui = name;
+}
+
+std::string Culture::LanguageOf(const std::string& name) {
+    const auto dash = name.find_first_of("-_");
+    return dash == std::string::npos ? name : name.substr(0, dash);
+}
+
+std::string Culture::FormatNumber(double value, int decimals, const std::string& culture) {
+    QLocale locale = LocaleOf(culture);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals).toStdString();
+}
+
+void Culture::ResetForTesting() {
+    std::lock_guard lock(g_mutex);
+    g_current.reset();
+    g_ui.reset();
+}
+
+}  // namespace Tavro::Platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace Tavro::Platform {
+
+// The current culture (formatting) and UI culture (texts), settable at run time; "" is the
+// invariant culture. They start from the system locale.
+class Culture {
+public:
+    static std::string Current();
+    static std::string CurrentUi();
+    static void SetCurrent(const std::string& name);
+    static void SetCurrentUi(const std::string& name);
+    static std::string Invariant() { return std::string(); }
+    // Two-letter language of a culture name ("cs-CZ" → "cs"; invariant → "").
+    static std::string LanguageOf(const std::string& name);
+    // A number with the culture's separators and the given decimals.
+    static std::string FormatNumber(double value, int decimals, const std::string& culture);
+    static std::string SystemCulture();
+    static void ResetForTesting();
+};
+
+}  // namespace Tavro::Platform

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/async/Task.h"
+#include "platform/os/Handler.h"
+#include "platform/os/Looper.h"
+#include "platform/testing/PlatformHarness.h"
+
+namespace Tavro::Platform::Tests {
+namespace {
+
+using namespace std::chrono_literals;
+using Testing::PlatformHarness;
+
+TEST(HandlerTest, DelayedPostRunsAtItsTimeNotBefore) {
+    PlatformHarness harness;
+    Handler handler;
+    int runs = 0;
+    handler.PostDelayed([&] { ++runs; }, 200ms);
+    harness.Advance(199ms);
+    EXPECT_EQ(runs, 0);
+    harness.Advance(1ms);
+    EXPECT_EQ(runs, 1);
+    harness.Advance(1000ms);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(HandlerTest, PendingPostsOutliveTheHandlerObject) {
+    PlatformHarness harness;
+    int runs = 0;
+    {
+        Handler handler;
+        handler.PostDelayed([&] { ++runs; }, 100ms);
+        handler.Post([&] { ++runs; });
+    }
+    harness.Advance(100ms);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(HandlerTest, PostsRunInTimeOrderThenPostOrder) {
+    PlatformHarness harness;
+    Handler handler;
+    std::vector<std::string> order;
+    handler.PostDelayed([&] { order.push_back("1000"); }, 1000ms);
+    handler.PostDelayed([&] { order.push_back("200"); }, 200ms);
+    handler.Post([&] { order.push_back("now-1"); });
+    handler.Post([&] { order.push_back("now-2"); });
+    handler.PostDelayed([&] { order.push_back("200b"); }, 200ms);
+    harness.Advance(1500ms);
+    EXPECT_EQ(order, (std::vector<std::string>{"now-1", "now-2", "200", "200b", "1000"}));
+}
+
+TEST(HandlerTest, RemovedCallbacksNeverRunAndOthersStay) {
+    PlatformHarness harness;
+    Handler handler;
+    int removed = 0, kept = 0;
+    Runnable tick([&] { ++removed; });
+    handler.PostDelayed(tick, 100ms);
+    handler.Post(tick);
+    handler.PostDelayed([&] { ++kept; }, 100ms);
+    EXPECT_EQ(handler.PendingCount(), 3u);
+    handler.RemoveCallbacks(tick);
+    EXPECT_EQ(handler.PendingCount(), 1u);
+    harness.Advance(500ms);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(kept, 1);
+}
+
+TEST(HandlerTest, RemovingAfterTheTimerFiredStillStopsIt) {
+    PlatformHarness harness;
+    Handler handler;
+    int runs = 0;
+    Runnable r([&] { ++runs; });
+    handler.PostDelayed(r, 50ms);
+    harness.Clock().Advance(50ms);  // the timer fired and queued the work, nothing ran yet
+    handler.RemoveCallbacks(r);
+    harness.RunUntilIdle();
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(HandlerTest, ReleaseDropsPendingAndRefusesLaterPosts) {
+    PlatformHarness harness;
+    Handler handler;
+    int runs = 0;
+    handler.PostDelayed([&] { ++runs; }, 10ms);
+    handler.Release();
+    EXPECT_FALSE(handler.Post([&] { ++runs; }));
+    harness.Advance(100ms);
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(handler.IsReleased());
+}
+
+TEST(HandlerTest, NestedPostsRunOneTurnEach) {
+    PlatformHarness harness;
+    Handler handler;
+    std::vector<int> order;
+    handler.Post([&] {
+        order.push_back(1);
+        handler.Post([&] {
+            order.push_back(2);
+            handler.Post([&] { order.push_back(3); });
+        });
+    });
+    EXPECT_TRUE(harness.RunOne());
+    EXPECT_EQ(order, std::vector<int>{1});
+    EXPECT_TRUE(harness.RunOne());
+    EXPECT_TRUE(harness.RunOne());
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(HandlerTest, PostsFromOtherThreadsArriveOnTheMainLoop) {
+    PlatformHarness harness;
+    Handler handler;
+    std::thread::id ranOn;
+    std::thread worker([&] { handler.Post([&] { ranOn = std::this_thread::get_id(); }); });
+    worker.join();
+    harness.RunUntilIdle();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(HandlerTest, ExceptionsInCallbacksReachTheHandlerAndTheLoopGoesOn) {
+    PlatformHarness harness;
+    std::vector<std::string> errors;
+    harness.GetPlatform().SetUncaughtExceptionHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& error) {
+            errors.push_back(error.what());
+        }
+    });
+    Handler handler;
+    bool after = false;
+    handler.Post([] { throw std::runtime_error("boom"); });
+    handler.Post([&] { after = true; });
+    harness.RunUntilIdle();
+    EXPECT_EQ(errors, std::vector<std::string>{"boom"});
+    EXPECT_TRUE(after);
+}
+
+Core::Task<std::thread::id> ContinueAfterAsync(Core::Task<int> work) {
+    co_await work;
+    co_return std::this_thread::get_id();
+}
+
+TEST(MainSynchronizationContextTest, AwaitsContinueOnTheMainLoop) {
+    PlatformHarness harness;
+    Core::TaskCompletionSource<int> source;
+    auto task = ContinueAfterAsync(source.GetTask());
+    std::thread worker([&] { source.SetResult(1); });
+    worker.join();
+    EXPECT_FALSE(task.IsCompleted());  // the continuation waits for the loop
+    harness.RunUntilIdle();
+    ASSERT_TRUE(task.IsCompleted());
+    EXPECT_EQ(task.Result(), std::this_thread::get_id());
+}
+
+TEST(MainSynchronizationContextTest, PoolWorkComesBackToTheMainThread) {
+    PlatformHarness harness;
+    auto task = ContinueAfterAsync(Core::Task<>::Run([] { return 3; }));
+    while (!task.IsCompleted()) harness.RunUntilIdle();
+    EXPECT_EQ(task.Result(), std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace Tavro::Platform::Tests

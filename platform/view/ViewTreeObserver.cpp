@@ -1,0 +1,34 @@
+#include "platform/view/ViewTreeObserver.h"
+
+#include <algorithm>
+
+namespace Tavro::Platform {
+
+ViewTreeObserver::ListenerId ViewTreeObserver::AddOnGlobalLayoutListener(Listener listener) {
+    const ListenerId id = m_next++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void ViewTreeObserver::RemoveOnGlobalLayoutListener(ListenerId id) {
+    m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(),
+                                     [id](const auto& entry) { return entry.first == id; }),
+                      m_listeners.end());
+}
+
+void ViewTreeObserver::DispatchOnGlobalLayout() {
+    // A listener may remove itself (or others) while running.
+    auto listeners = m_listeners;
+    for (auto& [id, listener] : listeners) {
+        const bool stillThere = std::any_of(m_listeners.begin(), m_listeners.end(),
+                                            [id = id](const auto& entry) { return entry.first == id; });
+        if (stillThere && listener) listener();
+    }
+}
+
+void ViewTreeObserver::MergeInto(ViewTreeObserver& target) {
+    for (auto& entry : m_listeners) target.AddOnGlobalLayoutListener(std::move(entry.second));
+    m_listeners.clear();
+}
+
+}  // namespace Tavro::Platform
