@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -108,9 +109,29 @@ TestClipSet TestClips::Make(const std::filesystem::path& folder) {
                                   std::filesystem::exists(it->second.Matroska)) {
         return it->second;
     }
-    auto clips = MakeClips(key);
+    // Another test program may have made them in the same folder already (its marker is written
+    // last); otherwise they are made in a private folder and moved into place file by file, so
+    // that programs running at the same time never see half-written clips.
+    const auto marker = key / "clips.done";
+    TestClipSet clips{key / "clip.mp4", key / "clip.mkv", key / "external.srt", ClipLength};
+    if (!std::filesystem::exists(marker)) {
+        const auto scratch = key / (".making-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(scratch);
+        const auto fresh = MakeClips(scratch);
+        for (const auto& [from, to] : {std::pair{fresh.Mp4, clips.Mp4}, std::pair{fresh.Matroska, clips.Matroska},
+                                       std::pair{fresh.Subtitle, clips.Subtitle}}) {
+            std::filesystem::rename(from, to);
+        }
+        WriteText(scratch / "done", "1\n");
+        std::filesystem::rename(scratch / "done", marker);
+        std::filesystem::remove_all(scratch);
+    }
     made[key] = clips;
     return clips;
+}
+
+std::filesystem::path TestClips::SharedFolder() {
+    return std::filesystem::temp_directory_path() / ("tavro-test-clips-v1-" + std::to_string(::getuid()));
 }
 
 }  // namespace Tavro::Testing

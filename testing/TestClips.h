@@ -5,8 +5,9 @@
 //   auto clips = Tavro::Testing::TestClips::Make(folder);
 //   engine.OpenAsync({"file://" + clips.Mp4.string()}, ...);
 //
-// Each folder gets its clips once per test run; later calls with the same folder return the same
-// paths at once.
+// A folder gets its clips once: later calls with the same folder, also from other test programs
+// running at the same time, return the same paths at once. Use a folder named after the clip
+// set's version (SharedFolder) to make them once per machine.
 
 #include <chrono>
 #include <filesystem>
@@ -31,6 +32,9 @@ public:
 
     // Makes the clips in folder (created when missing); throws std::runtime_error when ffmpeg fails.
     static TestClipSet Make(const std::filesystem::path& folder);
+    // A folder under the system's temporary folder, shared by all test programs of this user, for
+    // this version of the clip set.
+    static std::filesystem::path SharedFolder();
 };
 
 }  // namespace Tavro::Testing

@@ -46,4 +46,6 @@ std::vector<std::string> CatalogTitle::ListA() const { return FirstList(m_varian
 std::vector<std::string> CatalogTitle::ListB() const { return FirstList(m_variants, &CatalogTitleVariant::ListB); }
 std::optional<TitleRatings> CatalogTitle::Ratings() const { return FirstValue(m_variants, &CatalogTitleVariant::Ratings); }
 
+TitleRatings CatalogTitle::GetRatings(const CatalogTitle& title) { return title.Ratings().value_or(TitleRatings{}); }
+
 }  // namespace Tavro::Core

@@ -128,6 +128,8 @@ public:
     std::vector<std::string> ListA() const;
     std::vector<std::string> ListB() const;
     std::optional<TitleRatings> Ratings() const;
+    // The title's rating figures: the Ratings projection, else every figure none.
+    static TitleRatings GetRatings(const CatalogTitle& title);
 
     bool operator==(const CatalogTitle&) const = default;
 

@@ -39,10 +39,11 @@ std::int64_t JobPlanning::PendingBytes(const std::vector<BackgroundJob>& jobs) n
 
 std::int32_t JobPlanning::CheckSpace(std::int64_t pending, std::int64_t size, std::int64_t free,
                                      std::int64_t reserve) noexcept {
-    const std::int64_t alone = SaturatingAdd(NonNegative(size), NonNegative(reserve));
-    const std::int64_t room = NonNegative(free);
+    // 128-bit sums cannot overflow.
+    const __int128 alone = static_cast<__int128>(NonNegative(size)) + NonNegative(reserve);
+    const __int128 room = NonNegative(free);
     if (alone > room) return SpaceShort;
-    if (SaturatingAdd(alone, NonNegative(pending)) > room) return SpaceShortWithPending;
+    if (alone + NonNegative(pending) > room) return SpaceShortWithPending;
     return SpaceFits;
 }
 

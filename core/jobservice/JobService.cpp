@@ -571,9 +571,10 @@ Task<std::int32_t> JobService::PauseAllJobsAsync(CancellationToken cancellationT
     SemaphoreHold hold(shared->Control);
     const auto jobs = co_await shared->Store->GetJobsAsync(cancellationToken);
     std::int32_t count = 0;
+    const CancellationToken none;
     for (const auto& job : jobs) {
         if (!BackgroundJobStates::IsTransferring(job.State)) continue;
-        co_await PauseCoreAsync(shared, job.Id, CancellationToken{});
+        co_await PauseCoreAsync(shared, job.Id, none);
         ++count;
     }
     co_return count;
@@ -590,9 +591,10 @@ Task<std::vector<BackgroundJob>> JobService::ResumeAllJobsAsync(std::shared_ptr<
     const auto jobs = co_await shared->Store->GetJobsAsync(cancellationToken);
     std::vector<BackgroundJob> resumed;
     const std::string sourceId = source->Id();
+    const CancellationToken none;
     for (const auto& job : jobs) {
         if (job.State != BackgroundJobState::Stopped || job.SourceId != sourceId) continue;
-        auto continued = co_await ResumeCoreAsync(shared, source, job.Id, CancellationToken{});
+        auto continued = co_await ResumeCoreAsync(shared, source, job.Id, none);
         if (continued) resumed.push_back(std::move(*continued));
     }
     co_return resumed;

@@ -31,9 +31,9 @@ Task<CatalogCache::TitleList> CatalogCache::LoadAsync(std::shared_ptr<State> sta
         std::lock_guard lock(state->Mutex);
         const auto found = state->Entries.find(key);
         if (found != state->Entries.end()) {
-            const bool fresh = timeToLive ? IsFresh(found->second.Titles, found->second.FetchedAt, clock->WallNow(),
-                                                    *timeToLive)
-                                          : !found->second.Titles.empty();
+            const bool fresh =
+                timeToLive ? IsFresh(found->second.Titles, found->second.FetchedAt, clock->WallNow(), *timeToLive)
+                           : !found->second.Titles.empty();
             if (fresh) {
                 co_return found->second.Titles;
             }

@@ -73,10 +73,16 @@ bool CatalogCache::IsFresh(const List& list, std::optional<std::chrono::system_c
     if constexpr (std::is_pointer_v<L> || std::is_null_pointer_v<L>) {
         if (list == nullptr) return false;
         return IsFresh(*list, fetchedAt, now, timeToLive);
-    } else if constexpr (requires { list.get(); list == nullptr; }) {
+    } else if constexpr (requires {
+                             list.get();
+                             list == nullptr;
+                         }) {
         if (list == nullptr) return false;
         return IsFresh(*list, fetchedAt, now, timeToLive);
-    } else if constexpr (requires { list.has_value(); *list; }) {
+    } else if constexpr (requires {
+                             list.has_value();
+                             *list;
+                         }) {
         if (!list.has_value()) return false;
         return IsFresh(*list, fetchedAt, now, timeToLive);
     } else {

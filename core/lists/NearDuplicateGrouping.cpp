@@ -11,9 +11,9 @@ namespace {
 
 // File extensions dropped from keys: containers, subtitle files and archives.
 constexpr std::array<std::string_view, 33> KnownExtensions{
-    "3gp", "7z",  "aac", "ass", "avi", "divx", "flac", "flv", "iso", "m2ts", "m4a",
-    "m4v", "mkv", "mov", "mp3", "mp4", "mpeg", "mpg",  "ogm", "ogv", "rar",  "srt",
-    "ssa", "sub", "ts",  "vob", "vtt", "webm", "wmv",  "xvid", "zip", "mts", "rmvb"};
+    "3gp", "7z",  "aac", "ass", "avi", "divx", "flac", "flv",  "iso", "m2ts", "m4a",
+    "m4v", "mkv", "mov", "mp3", "mp4", "mpeg", "mpg",  "ogm",  "ogv", "rar",  "srt",
+    "ssa", "sub", "ts",  "vob", "vtt", "webm", "wmv",  "xvid", "zip", "mts",  "rmvb"};
 
 bool IsKnownExtension(std::string_view extension) {
     if (extension.empty() || extension.size() > 4) return false;

@@ -22,8 +22,6 @@ std::optional<std::string> From(R&& value) {
     }
 }
 
-inline bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
-}
+inline bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
 }  // namespace Tavro::Core::OrderingText

@@ -65,8 +65,8 @@ void RelevanceOrdering::SortByRelevance(std::string_view query, std::string_view
     bool differs = false;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto text = OrderingText::From(std::invoke(textSelector, list[i]));
-        std::int32_t score = TitleMatching::Score(parsedQuery, query, secondText, text.value_or(std::string()),
-                                                  preferQuality);
+        std::int32_t score =
+            TitleMatching::Score(parsedQuery, query, secondText, text.value_or(std::string()), preferQuality);
         if constexpr (!std::is_same_v<BonusSelector, std::nullptr_t>) {
             if (!Callables::IsMissing(bonusSelector)) {
                 score += TitleMatching::RankBonus(static_cast<std::int32_t>(std::invoke(bonusSelector, list[i])));

@@ -186,7 +186,8 @@ std::string ProfileStore::NewProfileId() const {
 
 Task<ProfileStore::Document> ProfileStore::ReadAsync(CancellationToken cancellationToken) {
     cancellationToken.ThrowIfCancellationRequested();
-    const auto text = co_await SettingText::OnAnyThread(m_settings->GetAsync(std::string(ProfilesKey), cancellationToken));
+    auto read = m_settings->GetAsync(std::string(ProfilesKey), cancellationToken);
+    const auto text = co_await SettingText::OnAnyThread(read);
     Document document;
     if (text && !text->empty()) {
         try {
@@ -211,7 +212,8 @@ Task<ProfileStore::Document> ProfileStore::ReadAsync(CancellationToken cancellat
 
 Task<> ProfileStore::WriteAsync(const Document& document, CancellationToken cancellationToken) {
     std::string text = Serialize(document.Profiles);
-    co_await SettingText::OnAnyThread(m_settings->SetAsync(std::string(ProfilesKey), std::move(text), cancellationToken));
+    auto write = m_settings->SetAsync(std::string(ProfilesKey), std::move(text), cancellationToken);
+    co_await SettingText::OnAnyThread(write);
 }
 
 template <class Change>
@@ -226,7 +228,7 @@ Task<> ProfileStore::UpdateAsync(CancellationToken cancellationToken, Change cha
 
 Task<> ProfileStore::LoadAsync(CancellationToken cancellationToken) {
     const auto now = std::chrono::time_point_cast<milliseconds>(m_clock->WallNow());
-    co_await UpdateAsync(cancellationToken, [now](Document& document) {
+    const auto change = [now](Document& document) {
         // ReadAsync supplies a missing default profile with no creation time; store it now.
         auto& first = document.Profiles.front();
         if (first.Profile.Timestamp == system_clock::time_point{}) {
@@ -234,7 +236,8 @@ Task<> ProfileStore::LoadAsync(CancellationToken cancellationToken) {
             return true;
         }
         return false;
-    });
+    };
+    co_await UpdateAsync(cancellationToken, change);
 }
 
 Task<std::vector<UserProfile>> ProfileStore::GetProfilesAsync(CancellationToken cancellationToken) {
@@ -272,11 +275,12 @@ Task<UserProfile> ProfileStore::CreateProfileAsync(std::string name, std::string
     profile.Colour = std::move(colour);
     profile.Avatar = CheckedAvatar(avatar);
     profile.Timestamp = std::chrono::time_point_cast<milliseconds>(m_clock->WallNow());
-    co_await UpdateAsync(cancellationToken, [&profile, this](Document& document) {
+    const auto change = [&profile, this](Document& document) {
         while (document.Find(profile.Id) != nullptr) profile.Id = NewProfileId();
         document.Profiles.push_back(Record{profile, {}});
         return true;
-    });
+    };
+    co_await UpdateAsync(cancellationToken, change);
     m_logger.Information("Created profile {ProfileId}", profile.Id);
     co_return profile;
 }
@@ -284,60 +288,65 @@ Task<UserProfile> ProfileStore::CreateProfileAsync(std::string name, std::string
 Task<> ProfileStore::RenameProfileAsync(std::string profileId, std::string name, CancellationToken cancellationToken) {
     RequireId(profileId);
     RequireName(name);
-    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+    const auto change = [&](Document& document) {
         Record* record = document.Find(profileId);
         if (record == nullptr) ThrowUnknown(profileId);
         record->Profile.Name = name;
         return true;
-    });
+    };
+    co_await UpdateAsync(cancellationToken, change);
 }
 
 Task<> ProfileStore::SetProfileColourAsync(std::string profileId, std::string colour,
                                            CancellationToken cancellationToken) {
     RequireId(profileId);
     RequireColour(colour);
-    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+    const auto change = [&](Document& document) {
         Record* record = document.Find(profileId);
         if (record == nullptr) ThrowUnknown(profileId);
         record->Profile.Colour = colour;
         return true;
-    });
+    };
+    co_await UpdateAsync(cancellationToken, change);
 }
 
 Task<> ProfileStore::SetProfileAvatarAsync(std::string profileId, std::optional<std::string> avatar,
                                            CancellationToken cancellationToken) {
     RequireId(profileId);
     const auto checked = CheckedAvatar(avatar);
-    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+    const auto change = [&](Document& document) {
         Record* record = document.Find(profileId);
         if (record == nullptr) ThrowUnknown(profileId);
         record->Profile.Avatar = checked;
         return true;
-    });
+    };
+    co_await UpdateAsync(cancellationToken, change);
 }
 
 Task<> ProfileStore::SetProfileAgeLimitAsync(std::string profileId, std::optional<std::int32_t> ageLimit,
                                              CancellationToken cancellationToken) {
     RequireId(profileId);
     RequireAgeLimit(ageLimit);
-    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+    const auto change = [&](Document& document) {
         Record* record = document.Find(profileId);
         if (record == nullptr) ThrowUnknown(profileId);
         record->Profile.AgeLimit = ageLimit;
         return true;
-    });
+    };
+    co_await UpdateAsync(cancellationToken, change);
 }
 
 Task<> ProfileStore::DeleteProfileAsync(std::string profileId, CancellationToken cancellationToken) {
     RequireId(profileId);
     if (profileId == DefaultProfileId) throw InvalidOperationException("The default profile cannot be deleted.");
     bool removed = false;
-    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+    const auto change = [&](Document& document) {
         const auto before = document.Profiles.size();
         std::erase_if(document.Profiles, [&](const Record& r) { return r.Profile.Id == profileId; });
         removed = document.Profiles.size() != before;
         return removed;
-    });
+    };
+    co_await UpdateAsync(cancellationToken, change);
     if (removed) m_logger.Information("Deleted profile {ProfileId}", profileId);
 }
 
@@ -355,19 +364,20 @@ Task<> ProfileStore::SavePinStateAsync(std::string profileId, std::optional<PinS
     RequireId(profileId);
     // A state without hash and without failures is the same as none.
     if (state && *state == PinState{}) state.reset();
-    co_await UpdateAsync(cancellationToken, [&](Document& document) {
+    const auto change = [&](Document& document) {
         Record* record = document.Find(profileId);
         if (record == nullptr) ThrowUnknown(profileId);
         record->Pin = state;
         record->Profile.HasPin = state && state->Hash.has_value();
         return true;
-    });
+    };
+    co_await UpdateAsync(cancellationToken, change);
 }
 
 Task<std::string> ProfileStore::GetCurrentProfileIdAsync(CancellationToken cancellationToken) {
     cancellationToken.ThrowIfCancellationRequested();
-    const auto stored =
-        co_await SettingText::OnAnyThread(m_settings->GetAsync(std::string(CurrentProfileKey), cancellationToken));
+    auto read = m_settings->GetAsync(std::string(CurrentProfileKey), cancellationToken);
+    const auto stored = co_await SettingText::OnAnyThread(read);
     if (!stored || stored->empty() || *stored == DefaultProfileId) co_return std::string(DefaultProfileId);
     Document document = co_await ReadAsync(cancellationToken);
     if (document.Find(*stored) == nullptr) co_return std::string(DefaultProfileId);
@@ -381,8 +391,8 @@ Task<> ProfileStore::SetCurrentProfileIdAsync(std::string profileId, Cancellatio
     LockHold hold(m_lock);
     Document document = co_await ReadAsync(cancellationToken);
     if (document.Find(profileId) == nullptr) ThrowUnknown(profileId);
-    co_await SettingText::OnAnyThread(
-        m_settings->SetAsync(std::string(CurrentProfileKey), profileId, cancellationToken));
+    auto write = m_settings->SetAsync(std::string(CurrentProfileKey), profileId, cancellationToken);
+    co_await SettingText::OnAnyThread(write);
 }
 
 }  // namespace Tavro::Core

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,16 @@ using ReleaseTokens::ToNumber;
 bool OneOf(std::string_view text, std::initializer_list<std::string_view> values) {
     return std::find(values.begin(), values.end(), text) != values.end();
 }
+
+// A fixed set of words, looked up by hash.
+class WordSet {
+public:
+    WordSet(std::initializer_list<std::string_view> words) : m_words(words.begin(), words.end()) {}
+    bool Contains(std::string_view word) const { return m_words.contains(word); }
+
+private:
+    std::unordered_set<std::string_view> m_words;
+};
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -112,7 +124,8 @@ std::optional<std::string> PictureFormatOf(const std::vector<Token>& tokens) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string_view t = tokens[i].Text;
         std::size_t rank = 0;
-        if (OneOf(t, {"dv", "dovi", "dolbyvision"}) || (t == "dolby" && At(tokens, i + 1) && tokens[i + 1].Text == "vision")) {
+        if (OneOf(t, {"dv", "dovi", "dolbyvision"}) ||
+            (t == "dolby" && At(tokens, i + 1) && tokens[i + 1].Text == "vision")) {
             rank = 5;
         } else if ((t == "hdr10" && tokens[i].PlusAfter) || t == "hdr10plus") {
             rank = 4;
@@ -140,7 +153,8 @@ bool IsChannelCount(std::string_view digit) { return OneOf(digit, {"1", "2", "5"
 // "5.1" after the audio token at `last` (embedded "DDP5.1" or separate "DTS.5.1"), or "".
 std::string ChannelsAfter(const std::vector<Token>& tokens, std::size_t last) {
     const std::string_view t = tokens[last].Text;
-    if (!t.empty() && t.back() >= '0' && t.back() <= '9' && t.size() >= 2 && !(t[t.size() - 2] >= '0' && t[t.size() - 2] <= '9')) {
+    if (!t.empty() && t.back() >= '0' && t.back() <= '9' && t.size() >= 2 &&
+        !(t[t.size() - 2] >= '0' && t[t.size() - 2] <= '9')) {
         const std::string_view digit = t.substr(t.size() - 1);
         if (IsChannelCount(digit) && IsChannelTail(At(tokens, last + 1))) {
             return std::string(digit) + "." + tokens[last + 1].Text;
@@ -158,7 +172,8 @@ std::optional<std::string> AudioAt(const std::vector<Token>& tokens, std::size_t
     const std::string_view t = tokens[i].Text;
     last = i;
     auto startsWithThenDigit = [&](std::string_view prefix) {
-        return t == prefix || (StartsWith(t, prefix) && t.size() == prefix.size() + 1 && t.back() >= '0' && t.back() <= '9');
+        return t == prefix ||
+               (StartsWith(t, prefix) && t.size() == prefix.size() + 1 && t.back() >= '0' && t.back() <= '9');
     };
     if (startsWithThenDigit("truehd")) return std::string("TrueHD");
     if (t == "dtshd" || (t == "dts" && At(tokens, i + 1) && tokens[i + 1].Text == "hd")) {
@@ -174,7 +189,8 @@ std::optional<std::string> AudioAt(const std::vector<Token>& tokens, std::size_t
         return std::string("DTS:X");
     }
     if (startsWithThenDigit("dts")) return std::string("DTS");
-    if (startsWithThenDigit("ddp") || startsWithThenDigit("eac3") || (startsWithThenDigit("dd") && tokens[i].PlusAfter)) {
+    if (startsWithThenDigit("ddp") || startsWithThenDigit("eac3") ||
+        (startsWithThenDigit("dd") && tokens[i].PlusAfter)) {
         return std::string("DD+");
     }
     if (startsWithThenDigit("ac3") || startsWithThenDigit("dd")) return std::string("AC3");
@@ -211,34 +227,44 @@ struct LanguageName {
 
 // Words that name a language wherever they stand (folded forms).
 constexpr std::array<LanguageName, 62> LanguageWords{{
-    {"cz", "cs"},        {"cze", "cs"},       {"ces", "cs"},       {"czech", "cs"},     {"cesky", "cs"},
-    {"cestina", "cs"},   {"czdab", "cs"},     {"czdabing", "cs"},  {"czdub", "cs"},     {"dabing", "cs"},
-    {"sk", "sk"},        {"slo", "sk"},       {"slk", "sk"},       {"slovak", "sk"},    {"slovensky", "sk"},
-    {"slovencina", "sk"}, {"skdab", "sk"},    {"skdabing", "sk"},  {"eng", "en"},       {"english", "en"},
-    {"ger", "de"},       {"deu", "de"},       {"german", "de"},    {"deutsch", "de"},   {"fre", "fr"},
-    {"fra", "fr"},       {"french", "fr"},    {"francais", "fr"},  {"spa", "es"},       {"esp", "es"},
-    {"spanish", "es"},   {"espanol", "es"},   {"ita", "it"},       {"italian", "it"},   {"italiano", "it"},
-    {"pol", "pl"},       {"polish", "pl"},    {"polski", "pl"},    {"hun", "hu"},       {"hungarian", "hu"},
-    {"magyar", "hu"},    {"rus", "ru"},       {"russian", "ru"},   {"ukr", "uk"},       {"ukrainian", "uk"},
-    {"jpn", "ja"},       {"japanese", "ja"},  {"kor", "ko"},       {"korean", "ko"},    {"dut", "nl"},
-    {"nld", "nl"},       {"dutch", "nl"},     {"por", "pt"},       {"portuguese", "pt"}, {"swe", "sv"},
-    {"swedish", "sv"},   {"chi", "zh"},       {"zho", "zh"},       {"chinese", "zh"},   {"hin", "hi"},
-    {"hindi", "hi"},     {"endub", "en"},
+    {"cz", "cs"},         {"cze", "cs"},      {"ces", "cs"},      {"czech", "cs"},      {"cesky", "cs"},
+    {"cestina", "cs"},    {"czdab", "cs"},    {"czdabing", "cs"}, {"czdub", "cs"},      {"dabing", "cs"},
+    {"sk", "sk"},         {"slo", "sk"},      {"slk", "sk"},      {"slovak", "sk"},     {"slovensky", "sk"},
+    {"slovencina", "sk"}, {"skdab", "sk"},    {"skdabing", "sk"}, {"eng", "en"},        {"english", "en"},
+    {"ger", "de"},        {"deu", "de"},      {"german", "de"},   {"deutsch", "de"},    {"fre", "fr"},
+    {"fra", "fr"},        {"french", "fr"},   {"francais", "fr"}, {"spa", "es"},        {"esp", "es"},
+    {"spanish", "es"},    {"espanol", "es"},  {"ita", "it"},      {"italian", "it"},    {"italiano", "it"},
+    {"pol", "pl"},        {"polish", "pl"},   {"polski", "pl"},   {"hun", "hu"},        {"hungarian", "hu"},
+    {"magyar", "hu"},     {"rus", "ru"},      {"russian", "ru"},  {"ukr", "uk"},        {"ukrainian", "uk"},
+    {"jpn", "ja"},        {"japanese", "ja"}, {"kor", "ko"},      {"korean", "ko"},     {"dut", "nl"},
+    {"nld", "nl"},        {"dutch", "nl"},    {"por", "pt"},      {"portuguese", "pt"}, {"swe", "sv"},
+    {"swedish", "sv"},    {"chi", "zh"},      {"zho", "zh"},      {"chinese", "zh"},    {"hin", "hi"},
+    {"hindi", "hi"},      {"endub", "en"},
 }};
 
 // Two-letter codes that count only in capitals after the title.
 constexpr std::array<LanguageName, 10> CapitalCodes{{
-    {"cs", "cs"}, {"en", "en"}, {"de", "de"}, {"fr", "fr"}, {"es", "es"},
-    {"it", "it"}, {"pl", "pl"}, {"hu", "hu"}, {"ru", "ru"}, {"nl", "nl"},
+    {"cs", "cs"},
+    {"en", "en"},
+    {"de", "de"},
+    {"fr", "fr"},
+    {"es", "es"},
+    {"it", "it"},
+    {"pl", "pl"},
+    {"hu", "hu"},
+    {"ru", "ru"},
+    {"nl", "nl"},
 }};
 
 bool IsSubtitleWord(std::string_view t) {
-    return OneOf(t, {"tit", "titulky", "titles", "sub", "subs", "subtitles", "subtitle", "forced", "subbed"});
+    static const WordSet words{"tit", "titulky", "titles", "sub", "subs", "subtitles", "subtitle", "forced", "subbed"};
+    return words.Contains(t);
 }
 
 bool IsSubtitleTag(std::string_view t) {
-    return OneOf(t, {"cztit", "cztitulky", "czsub", "czsubs", "sktit", "sktitulky", "engsub", "engsubs", "ensub",
-                     "ensubs", "titulky"});
+    static const WordSet words{"cztit",  "cztitulky", "czsub", "czsubs", "sktit",  "sktitulky",
+                               "engsub", "engsubs",   "ensub", "ensubs", "titulky"};
+    return words.Contains(t);
 }
 
 // ---- season and episode ----
@@ -322,13 +348,14 @@ bool IsStrongTag(const std::vector<Token>& tokens, std::size_t i) {
     const std::string_view t = token.Text;
     if (HeightOfToken(t)) return true;
     if (CodecAt(tokens, i)) return t != "mpeg" || ReleaseTokens::IsAllUpper(token.Original);
-    if (OneOf(t, {"bluray", "bdrip", "brrip", "bdremux", "remux", "webrip", "webdl", "hdtv", "hdtvrip", "dvdrip",
-                  "dvd5", "dvd9", "hdrip", "dvdscr", "hddvd", "uhdrip", "tvrip", "satrip", "vhsrip", "bdrip1080p",
-                  "10bit", "8bit", "hdr10", "hdr10plus", "dovi", "truehd", "atmos", "ddp", "eac3", "ac3", "aac", "dts",
-                  "dtshd", "flac", "hdcam", "camrip", "telesync", "hdts", "hsbs", "czdab", "czdabing", "cztit",
-                  "cztitulky", "dabing", "titulky", "cz", "czech", "sk", "eng"})) {
-        return true;
-    }
+    static const WordSet strongTags{"bluray",    "bdrip",    "brrip",     "bdremux", "remux",  "webrip",     "webdl",
+                                    "hdtv",      "hdtvrip",  "dvdrip",    "dvd5",    "dvd9",   "hdrip",      "dvdscr",
+                                    "hddvd",     "uhdrip",   "tvrip",     "satrip",  "vhsrip", "bdrip1080p", "10bit",
+                                    "8bit",      "hdr10",    "hdr10plus", "dovi",    "truehd", "atmos",      "ddp",
+                                    "eac3",      "ac3",      "aac",       "dts",     "dtshd",  "flac",       "hdcam",
+                                    "camrip",    "telesync", "hdts",      "hsbs",    "czdab",  "czdabing",   "cztit",
+                                    "cztitulky", "dabing",   "titulky",   "cz",      "czech",  "sk",         "eng"};
+    if (strongTags.Contains(t)) return true;
     if (t == "web" && At(tokens, i + 1) && OneOf(tokens[i + 1].Text, {"dl", "rip"})) return true;
     if (t == "hdr" && ReleaseTokens::IsAllUpper(token.Original)) return true;
     if (t == "dv" && ReleaseTokens::IsAllUpper(token.Original)) return true;
@@ -337,11 +364,14 @@ bool IsStrongTag(const std::vector<Token>& tokens, std::size_t i) {
 
 // Release tags that may close a title without ending it: dropped from its end when written in capitals.
 bool IsWeakTag(std::string_view t) {
-    return OneOf(t, {"extended", "unrated", "remastered", "proper", "repack", "internal", "limited", "multi", "dual",
-                     "web", "dvd", "bd", "complete", "uncut", "directors", "cut", "dc", "imax", "hybrid", "rerip",
-                     "retail", "subbed", "dubbed", "dub", "sub", "subs", "final", "readnfo", "theatrical", "en",
-                     "de", "fr", "es", "it", "pl", "hu", "ru", "cs", "nl", "hd", "sd", "tv", "ts", "cam", "3d",
-                     "sbs", "ou"});
+    static const WordSet weakTags{"extended",   "unrated", "remastered", "proper", "repack", "internal", "limited",
+                                  "multi",      "dual",    "web",        "dvd",    "bd",     "complete", "uncut",
+                                  "directors",  "cut",     "dc",         "imax",   "hybrid", "rerip",    "retail",
+                                  "subbed",     "dubbed",  "dub",        "sub",    "subs",   "final",    "readnfo",
+                                  "theatrical", "en",      "de",         "fr",     "es",     "it",       "pl",
+                                  "hu",         "ru",      "cs",         "nl",     "hd",     "sd",       "tv",
+                                  "ts",         "cam",     "3d",         "sbs",    "ou"};
+    return weakTags.Contains(t);
 }
 
 }  // namespace
@@ -485,13 +515,13 @@ std::optional<std::string> LanguageOfAnalysis(const Analysis& a) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string_view t = tokens[i].Text;
         if (IsSubtitleTag(t)) continue;
+        static const std::unordered_map<std::string_view, std::string_view> languageCodes = [] {
+            std::unordered_map<std::string_view, std::string_view> codes;
+            for (const auto& entry : LanguageWords) codes.emplace(entry.Word, entry.Code);
+            return codes;
+        }();
         std::optional<std::string_view> code;
-        for (const auto& entry : LanguageWords) {
-            if (entry.Word == t) {
-                code = entry.Code;
-                break;
-            }
-        }
+        if (const auto found = languageCodes.find(t); found != languageCodes.end()) code = found->second;
         if (!code && i >= a.TitleEnd && t.size() == 2 && ReleaseTokens::IsAllUpper(tokens[i].Original)) {
             for (const auto& entry : CapitalCodes) {
                 if (entry.Word == t) {
@@ -541,10 +571,10 @@ struct LanguageAlias {
 };
 
 constexpr std::array<LanguageAlias, 22> PreferenceAliases{{
-    {"cz", "cs"},  {"cze", "cs"}, {"ces", "cs"}, {"slo", "sk"}, {"slk", "sk"}, {"eng", "en"}, {"ger", "de"},
-    {"deu", "de"}, {"fre", "fr"}, {"fra", "fr"}, {"spa", "es"}, {"esp", "es"}, {"ita", "it"}, {"pol", "pl"},
-    {"hun", "hu"}, {"rus", "ru"}, {"ukr", "uk"}, {"jpn", "ja"}, {"jp", "ja"},  {"kor", "ko"}, {"dut", "nl"},
-    {"nld", "nl"},
+    {"cz", "cs"},  {"cze", "cs"}, {"ces", "cs"}, {"slo", "sk"}, {"slk", "sk"}, {"eng", "en"},
+    {"ger", "de"}, {"deu", "de"}, {"fre", "fr"}, {"fra", "fr"}, {"spa", "es"}, {"esp", "es"},
+    {"ita", "it"}, {"pol", "pl"}, {"hun", "hu"}, {"rus", "ru"}, {"ukr", "uk"}, {"jpn", "ja"},
+    {"jp", "ja"},  {"kor", "ko"}, {"dut", "nl"}, {"nld", "nl"},
 }};
 
 }  // namespace
@@ -560,8 +590,8 @@ ParsedTitle FileNameFacts::ParseTitle(std::string_view name) {
 }
 
 std::optional<std::string> FileNameFacts::MediaLabelOf(std::string_view name) {
-    const auto tokens = ReleaseTokens::Tokenize(name);
     const auto analysis = Analyze(name);
+    const auto& tokens = analysis.Tokens;
     std::string label;
     auto add = [&](const std::optional<std::string>& part) {
         if (!part || part->empty()) return;
@@ -580,7 +610,9 @@ std::optional<std::string> FileNameFacts::MediaLabelOf(std::string_view name) {
     return label;
 }
 
-std::optional<std::string> FileNameFacts::LanguageOf(std::string_view name) { return LanguageOfAnalysis(Analyze(name)); }
+std::optional<std::string> FileNameFacts::LanguageOf(std::string_view name) {
+    return LanguageOfAnalysis(Analyze(name));
+}
 
 std::string FileNameFacts::NormalizeLanguage(std::string_view value) {
     std::string text = TextFolding::Fold(value);

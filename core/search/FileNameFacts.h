@@ -50,6 +50,12 @@ public:
     // two-letter where one is known ("CZE", "czech", "cs-CZ" -> "cs"); "" for none, blank or
     // unusable text.
     static std::string NormalizeLanguage(std::string_view value);
+    static std::string NormalizeLanguage(const std::string& value) {
+        return NormalizeLanguage(std::string_view(value));
+    }
+    static std::string NormalizeLanguage(const char* value) {
+        return value ? NormalizeLanguage(std::string_view(value)) : std::string();
+    }
     static std::string NormalizeLanguage(const std::optional<std::string>& value);
 
     // One of ResolutionLabels, or none. Reads "1080p"/"1080i" tags (heights between classes count

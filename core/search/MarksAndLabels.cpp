@@ -64,10 +64,10 @@ std::optional<std::string> AudioCodecLabel(const std::string& identifier) {
         const char* Label;
     };
     static constexpr Entry table[] = {
-        {"A52", "AC3"},    {"AC3", "AC3"},   {"AC-3", "AC3"},  {"EAC3", "DD+"},  {"EC3", "DD+"},  {"E-AC-3", "DD+"},
-        {"DTS", "DTS"},    {"MLP", "TrueHD"}, {"TRHD", "TrueHD"}, {"TRUEHD", "TrueHD"}, {"MP4A", "AAC"},
-        {"AAC", "AAC"},    {"MPGA", "MP3"},  {"MP3", "MP3"},   {"FLAC", "FLAC"}, {"OPUS", "Opus"}, {"VORB", "Vorbis"},
-        {"VORBIS", "Vorbis"}, {"LPCM", "PCM"}, {"ARAW", "PCM"},
+        {"A52", "AC3"},    {"AC3", "AC3"},     {"AC-3", "AC3"},      {"EAC3", "DD+"},    {"EC3", "DD+"},
+        {"E-AC-3", "DD+"}, {"DTS", "DTS"},     {"MLP", "TrueHD"},    {"TRHD", "TrueHD"}, {"TRUEHD", "TrueHD"},
+        {"MP4A", "AAC"},   {"AAC", "AAC"},     {"MPGA", "MP3"},      {"MP3", "MP3"},     {"FLAC", "FLAC"},
+        {"OPUS", "Opus"},  {"VORB", "Vorbis"}, {"VORBIS", "Vorbis"}, {"LPCM", "PCM"},    {"ARAW", "PCM"},
     };
     for (const auto& entry : table) {
         if (id == entry.Id) return std::string(entry.Label);
@@ -106,10 +106,9 @@ std::optional<DisplayModeInfo> DisplayModeSelector::FindBest(double frameRate, c
         if (multiple < 1) continue;
         const double error = std::abs(ratio - static_cast<double>(multiple)) / static_cast<double>(multiple);
         if (error > Tolerance) continue;
-        const bool better = best == nullptr || multiple < bestMultiple ||
-                            (multiple == bestMultiple && error < bestError - 1e-9) ||
-                            (multiple == bestMultiple && std::abs(error - bestError) <= 1e-9 &&
-                             mode.ModeId == current.ModeId);
+        const bool better =
+            best == nullptr || multiple < bestMultiple || (multiple == bestMultiple && error < bestError - 1e-9) ||
+            (multiple == bestMultiple && std::abs(error - bestError) <= 1e-9 && mode.ModeId == current.ModeId);
         if (better) {
             best = &mode;
             bestMultiple = multiple;

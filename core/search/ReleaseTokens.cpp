@@ -10,31 +10,38 @@ namespace Tavro::Core::ReleaseTokens {
 namespace {
 
 constexpr std::array<std::string_view, 34> KnownExtensions{
-    "3gp", "7z",  "aac", "ass", "avi", "divx", "flac", "flv", "iso", "m2ts", "m4a", "m4v",
-    "mkv", "mov", "mp3", "mp4", "mpeg", "mpg", "ogm", "ogv", "rar",  "srt",  "ssa", "sub",
-    "ts",  "vob", "vtt", "webm", "wmv", "zip", "mts", "rmvb", "idx", "nfo"};
+    "3gp", "7z",  "aac", "ass",  "avi",  "divx", "flac", "flv",  "iso", "m2ts", "m4a", "m4v",
+    "mkv", "mov", "mp3", "mp4",  "mpeg", "mpg",  "ogm",  "ogv",  "rar", "srt",  "ssa", "sub",
+    "ts",  "vob", "vtt", "webm", "wmv",  "zip",  "mts",  "rmvb", "idx", "nfo"};
 
 bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// A byte that belongs to a word: ASCII letters and digits, and every byte of a multi-byte UTF-8
-// character except the general punctuation (U+2000-U+206F, lead bytes E2 80/81).
-bool IsWordByte(std::string_view text, std::size_t i) {
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Whether the character that starts at `i` (not a continuation byte) belongs to a word: ASCII
+// letters and digits, and multi-byte UTF-8 characters except the Latin-1 signs, the
+// non-breaking space and the general punctuation (U+2000-U+206F).
+bool IsWordLead(std::string_view text, std::size_t i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) return IsAsciiAlnum(static_cast<char>(c));
-    if (c == 0xC2) return false;  // Latin-1 signs and the non-breaking space
+    if (c == 0xC2 || c >= 0xF8) return false;
     if (c == 0xE2 && i + 1 < text.size()) {
         const auto next = static_cast<unsigned char>(text[i + 1]);
         if (next == 0x80 || next == 0x81) return false;
     }
-    if ((c & 0xC0) == 0x80) {
-        // Continuation byte: belongs to the character its lead started.
-        std::size_t lead = i;
-        while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
-        return IsWordByte(text, lead);
-    }
     return true;
+}
+
+// A byte that belongs to a word: the bytes of word characters. A continuation byte belongs to the
+// character its lead byte started; one without a lead (invalid UTF-8) separates words.
+bool IsWordByte(std::string_view text, std::size_t i) {
+    if (!IsContinuation(static_cast<unsigned char>(text[i]))) return IsWordLead(text, i);
+    std::size_t lead = i;
+    while (lead > 0 && i - lead < 3 && IsContinuation(static_cast<unsigned char>(text[lead]))) --lead;
+    if (IsContinuation(static_cast<unsigned char>(text[lead]))) return false;
+    return IsWordLead(text, lead) && static_cast<unsigned char>(text[lead]) >= 0xC0;
 }
 
 bool IsApostrophe(std::string_view text, std::size_t i, std::size_t& length) {
@@ -105,9 +112,21 @@ std::vector<Token> Tokenize(std::string_view name, bool skipLeadingTag) {
             }
         }
         token.Original = std::string(text.substr(start, i - start));
-        std::string folded;
-        for (const auto& word : TextFolding::Words(token.Original)) folded += word;
-        token.Text = std::move(folded);
+        bool ascii = true;
+        for (const char c : token.Original) {
+            if (!IsAsciiAlnum(c)) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            token.Text = token.Original;
+            for (char& c : token.Text) {
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            }
+        } else {
+            for (const auto& word : TextFolding::Words(token.Original)) token.Text += word;
+        }
         if (!token.Text.empty()) tokens.push_back(std::move(token));
     }
     return tokens;

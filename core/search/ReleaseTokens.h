@@ -12,10 +12,10 @@
 namespace Tavro::Core::ReleaseTokens {
 
 struct Token {
-    std::string Text;       // folded: lower case, no diacritics, apostrophes dropped
-    std::string Original;   // as written
-    std::string Before;     // the separator characters before it ("" for the first token)
-    bool PlusAfter = false; // a '+' follows directly ("HDR10+", "DD+")
+    std::string Text;        // folded: lower case, no diacritics, apostrophes dropped
+    std::string Original;    // as written
+    std::string Before;      // the separator characters before it ("" for the first token)
+    bool PlusAfter = false;  // a '+' follows directly ("HDR10+", "DD+")
 };
 
 // The name without its folder and without a known media or subtitle extension.

@@ -43,8 +43,8 @@ Task<SearchPage> RunSearchAsync(std::shared_ptr<IStreamSource> source, StreamSea
             items, [](const Item& item) { return item->Name(); }, [](const Item& item) { return item->SizeBytes(); },
             StreamSearchFilter::SizeTolerance);
         const bool full = static_cast<std::int32_t>(groups.size()) >= request.PageSize;
-        const bool exhausted = received < request.PageSize ||
-                               (page.TotalCount > 0 && request.Offset + consumed >= page.TotalCount);
+        const bool exhausted =
+            received < request.PageSize || (page.TotalCount > 0 && request.Offset + consumed >= page.TotalCount);
         if (full || exhausted) break;
     }
 

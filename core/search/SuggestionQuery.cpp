@@ -49,7 +49,8 @@ std::optional<std::string> SuggestionQuery::Normalize(std::string_view typed) {
     return query;
 }
 
-bool SuggestionQuery::ShouldLookUp(const std::optional<std::string>& query, const std::optional<std::string>& lastQuery) {
+bool SuggestionQuery::ShouldLookUp(const std::optional<std::string>& query,
+                                   const std::optional<std::string>& lastQuery) {
     return query.has_value() && (!lastQuery || *lastQuery != *query);
 }
 
@@ -79,7 +80,8 @@ RecognitionDecision RecognitionChoice::Decide(const std::optional<std::vector<st
     if (!known) {
         if (heard.size() == 1) return RecognitionDecision{RecognitionDecision::TakeChosen, heard.front().Text, {}};
         decision.Kind = RecognitionDecision::OfferCandidates;
-        for (std::size_t i = 0; i < heard.size() && i < MaximumCandidates; ++i) decision.Candidates.push_back(heard[i].Text);
+        for (std::size_t i = 0; i < heard.size() && i < MaximumCandidates; ++i)
+            decision.Candidates.push_back(heard[i].Text);
         return decision;
     }
 

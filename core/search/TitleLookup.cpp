@@ -27,8 +27,7 @@ std::optional<CatalogTitle> BestFit(const std::vector<CatalogTitle>& titles, con
 }
 
 Task<std::optional<CatalogTitle>> SearchCoreAsync(std::shared_ptr<TitleSearchService> service, ParsedTitle parsed,
-                                                  std::optional<std::int32_t> year,
-                                                  std::optional<std::string> language,
+                                                  std::optional<std::int32_t> year, std::optional<std::string> language,
                                                   std::optional<std::string> titleId,
                                                   CancellationToken cancellationToken) {
     if (titleId && !titleId->empty()) {
@@ -69,7 +68,8 @@ TitleMatchHint TitleLookup::MatchHint(const ParsedTitle& parsed) {
     return TitleMatchHint{parsed.Season, parsed.Episode};
 }
 
-std::optional<CatalogTitle> TitleLookup::PickBest(const std::optional<CatalogTitle>& title, const TitleMatchHint& hint) {
+std::optional<CatalogTitle> TitleLookup::PickBest(const std::optional<CatalogTitle>& title,
+                                                  const TitleMatchHint& hint) {
     if (!title || title->Id().empty()) return std::nullopt;
     if (!hint.Season || !hint.Episode) return title;
     std::vector<CatalogTitleVariant> variants = title->Variants();

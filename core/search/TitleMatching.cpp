@@ -67,20 +67,32 @@ std::int32_t TitleMatching::Score(const ParsedTitle& parsedQuery, std::string_vi
     const ParsedTitle parsed = FileNameFacts::ParseTitle(text);
     const std::string title = TextFolding::FoldedWords(parsed.Title);
     const std::string queryTitle = TextFolding::FoldedWords(parsedQuery.Title);
+    bool related = false;
     if (!title.empty() && !queryTitle.empty()) {
         if (title == queryTitle) {
             score += 40;
+            related = true;
         } else if (title.size() > queryTitle.size() && title.compare(0, queryTitle.size(), queryTitle) == 0 &&
                    title[queryTitle.size()] == ' ') {
             score += 15;
+            related = true;
         }
     }
     const std::string second = TextFolding::FoldedWords(secondText);
-    if (!second.empty() && second == title) score += 30;
+    if (!second.empty() && second == title) {
+        score += 30;
+        related = true;
+    }
 
-    score += Agreement(parsedQuery.Year, parsed.Year, 20);
-    score += Agreement(parsedQuery.Season, parsed.Season, 30);
-    score += Agreement(parsedQuery.Episode, parsed.Episode, 30);
+    // Year, season and episode only earn points for a file of the same title; they always cost.
+    auto agreement = [&](const std::optional<std::int32_t>& wanted, const std::optional<std::int32_t>& found,
+                         std::int32_t penalty) {
+        const std::int32_t points = Agreement(wanted, found, penalty);
+        return points > 0 && !related ? 0 : points;
+    };
+    score += agreement(parsedQuery.Year, parsed.Year, 20);
+    score += agreement(parsedQuery.Season, parsed.Season, 30);
+    score += agreement(parsedQuery.Episode, parsed.Episode, 30);
     if (FileNameFacts::MatchesKind(FileNameFacts::ExtrasKind, text)) score -= 40;
 
     if (preferQuality) {

@@ -18,7 +18,8 @@ public:
     // The relevance of the text for the query: 10 per query word found and 50 more when all are
     // found; 40 when the text's title equals the query's title (15 when it starts with it); 30 when
     // it equals the second text (a catalogue name, may be empty); year, season and episode add 20
-    // each when they agree and take off 20 (year) or 30 (season, episode) when they differ; samples
+    // each when they agree (for a file of that title only) and take off 20 (year) or 30 (season,
+    // episode) when they differ; samples
     // and extras lose 40. With `preferQuality` the resolution class (1-8) and the codec rank (1-5)
     // are added, so better files win ties between equal matches.
     static std::int32_t Score(const ParsedTitle& parsedQuery, std::string_view query, std::string_view secondText,

@@ -5,8 +5,8 @@
 
 namespace Tavro::Core {
 
-SearchCache::SearchCache(std::shared_ptr<IMetadataProvider> provider, std::optional<std::chrono::milliseconds> timeLimit,
-                         std::shared_ptr<IClock> clock)
+SearchCache::SearchCache(std::shared_ptr<IMetadataProvider> provider,
+                         std::optional<std::chrono::milliseconds> timeLimit, std::shared_ptr<IClock> clock)
     : m_provider(std::move(provider)),
       m_timeLimit(timeLimit),
       m_clock(std::move(clock)),
@@ -102,12 +102,23 @@ Task<TitleSearchService::TitleList> TitleSearchService::SearchSeriesAsync(std::s
     return m_cache->SearchSeriesAsync(std::move(text), year, page, std::move(language), cancellationToken);
 }
 
+namespace {
+
+Task<std::optional<CatalogTitle>> GetTitleCoreAsync(std::shared_ptr<IMetadataProvider> provider, std::string titleId,
+                                                    std::optional<std::string> language,
+                                                    CancellationToken cancellationToken) {
+    auto* lookup = dynamic_cast<IMetadataLookup*>(provider.get());
+    if (lookup == nullptr) co_return std::nullopt;
+    auto fetch = lookup->GetTitleMediaAsync(std::move(titleId), std::move(language), cancellationToken);
+    co_return co_await fetch;
+}
+
+}  // namespace
+
 Task<std::optional<CatalogTitle>> TitleSearchService::GetTitleAsync(std::string titleId,
                                                                     std::optional<std::string> language,
                                                                     CancellationToken cancellationToken) {
-    auto* lookup = dynamic_cast<IMetadataLookup*>(m_provider.get());
-    if (lookup == nullptr) return Task<>::FromResult(std::optional<CatalogTitle>());
-    return lookup->GetTitleMediaAsync(std::move(titleId), std::move(language), cancellationToken);
+    return GetTitleCoreAsync(m_provider, std::move(titleId), std::move(language), cancellationToken);
 }
 
 }  // namespace Tavro::Core

@@ -40,12 +40,11 @@ Task<bool> ShouldShowCoreAsync(std::shared_ptr<IAppSettings> settings, AccountRe
                                std::optional<WallClock::time_point> expiresAt, WallClock::time_point now,
                                CancellationToken cancellationToken) {
     if (kind < AccountReminder::ExpiresWithinWeek || kind > AccountReminder::NotActive) co_return false;
-    auto read = SettingText::ReadBoolAsync(
-        settings, std::string(AccountReminder::SuppressedKey), false, cancellationToken);
+    auto read =
+        SettingText::ReadBoolAsync(settings, std::string(AccountReminder::SuppressedKey), false, cancellationToken);
     const bool suppressed = co_await SettingText::OnAnyThread(read);
     if (suppressed) co_return false;
-    auto read2 = SettingText::ReadAsync(settings, std::string(AccountReminder::ShownKey),
-                                                      cancellationToken);
+    auto read2 = SettingText::ReadAsync(settings, std::string(AccountReminder::ShownKey), cancellationToken);
     const auto text = co_await SettingText::OnAnyThread(read2);
     const auto shown = ShownValue(ParseShown(text), kind);
     if (!shown) co_return true;
@@ -64,25 +63,26 @@ Task<> MarkShownCoreAsync(std::shared_ptr<IAppSettings> settings, AccountReminde
     auto lock = SettingText::AcquireUpdateLockAsync(cancellationToken);
     co_await SettingText::OnAnyThread(lock);
     const SettingText::UpdateLockHold hold;
-    auto read3 = SettingText::ReadAsync(settings, std::string(AccountReminder::ShownKey),
-                                                      cancellationToken);
+    auto read3 = SettingText::ReadAsync(settings, std::string(AccountReminder::ShownKey), cancellationToken);
     const auto text = co_await SettingText::OnAnyThread(read3);
     auto shown = ParseShown(text);
     const bool byMoment = kind == AccountReminder::NotActive || !expiresAt;
     shown[std::to_string(kind)] = ToSeconds(byMoment ? now : *expiresAt);
-    auto write = SettingText::WriteAsync(settings, std::string(AccountReminder::ShownKey), shown.dump(),
-                                     cancellationToken);
+    auto write =
+        SettingText::WriteAsync(settings, std::string(AccountReminder::ShownKey), shown.dump(), cancellationToken);
     co_await SettingText::OnAnyThread(write);
 }
 
 Task<> PostSignInCoreAsync(std::shared_ptr<IAppSettings> settings, CancellationToken cancellationToken) {
     try {
-        auto write = SettingText::WriteAsync(settings, std::string(AccountReminder::ShownKey), std::nullopt,
-                                         cancellationToken);
+        auto write =
+            SettingText::WriteAsync(settings, std::string(AccountReminder::ShownKey), std::nullopt, cancellationToken);
         co_await SettingText::OnAnyThread(write);
     } catch (const OperationCanceledException&) {
     } catch (const std::exception& error) {
-        LoggerFactory::Default()->CreateLogger("AccountReminder").Warning(error, "Could not reset the account reminders");
+        LoggerFactory::Default()
+            ->CreateLogger("AccountReminder")
+            .Warning(error, "Could not reset the account reminders");
     }
 }
 

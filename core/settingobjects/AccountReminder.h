@@ -34,14 +34,14 @@ public:
     // The reminder the session's state calls for: an inactive or expired account gives 3; an
     // active one gives 2 when it expires within a day, 1 within a week, otherwise (and without an
     // expiry date) none.
-    static AccountReminderKind Classify(bool isActive,
-                                        std::optional<std::chrono::system_clock::time_point> expiresAt,
+    static AccountReminderKind Classify(bool isActive, std::optional<std::chrono::system_clock::time_point> expiresAt,
                                         std::chrono::system_clock::time_point now);
 
     // Whether the reminder is due now: never when reminders are stopped or for kinds outside 1-3;
     // kinds 1 and 2 once per expiry date; kind 3 when it was not shown in the last seven days.
     Task<bool> ShouldShowAsync(AccountReminderKind kind, std::optional<std::chrono::system_clock::time_point> expiresAt,
-                               std::chrono::system_clock::time_point now, CancellationToken cancellationToken = {}) const;
+                               std::chrono::system_clock::time_point now,
+                               CancellationToken cancellationToken = {}) const;
     // Records that the reminder was shown (the caller records before it shows it).
     Task<> MarkShownAsync(AccountReminderKind kind, std::optional<std::chrono::system_clock::time_point> expiresAt,
                           std::chrono::system_clock::time_point now, CancellationToken cancellationToken = {}) const;

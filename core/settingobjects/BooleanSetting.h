@@ -15,7 +15,8 @@ namespace Tavro::Core {
 template <class Derived>
 class BooleanSetting {
 public:
-    explicit BooleanSetting(std::shared_ptr<IAppSettings> settings) : m_settings(SettingText::Require(std::move(settings))) {}
+    explicit BooleanSetting(std::shared_ptr<IAppSettings> settings)
+        : m_settings(SettingText::Require(std::move(settings))) {}
 
     Task<bool> GetAsync(CancellationToken cancellationToken = {}) const {
         return SettingText::ReadBoolAsync(m_settings, std::string(Derived::Key), Derived::Default, cancellationToken);

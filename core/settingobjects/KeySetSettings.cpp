@@ -54,8 +54,8 @@ void RequireKey(const std::string& key) {
 
 Task<bool> IsOptionEnabledAsync(std::shared_ptr<IAppSettings> settings, std::string key,
                                 CancellationToken cancellationToken) {
-    auto read = SettingText::ReadKeySetAsync(std::move(settings),
-                                                                std::string(HomeScreenSetting::Key), cancellationToken);
+    auto read =
+        SettingText::ReadKeySetAsync(std::move(settings), std::string(HomeScreenSetting::Key), cancellationToken);
     const auto disabled = co_await SettingText::OnAnyThread(read);
     co_return !disabled.contains(key);
 }

@@ -27,8 +27,7 @@ std::optional<JobSpaceLimit> FindReserve(std::int32_t value) {
 // "0" stands for the explicit choice of no reserve.
 Task<std::optional<JobSpaceLimit>> ReadReserveAsync(std::shared_ptr<IAppSettings> settings,
                                                     CancellationToken cancellationToken) {
-    auto read = SettingText::ReadAsync(std::move(settings), std::string(StorageReserveSetting::Key),
-                                                      cancellationToken);
+    auto read = SettingText::ReadAsync(std::move(settings), std::string(StorageReserveSetting::Key), cancellationToken);
     const auto text = co_await SettingText::OnAnyThread(read);
     const auto fallback = FindReserve(StorageReserveSetting::DefaultValue);
     if (!text) co_return fallback;

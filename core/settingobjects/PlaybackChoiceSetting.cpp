@@ -15,8 +15,7 @@ bool IsAudioMode(std::int32_t value) { return value >= 0 && value <= 2; }
 
 Task<std::set<PlaybackChoice>> ReadChoicesAsync(std::shared_ptr<IAppSettings> settings,
                                                 CancellationToken cancellationToken) {
-    auto read = SettingText::ReadAsync(std::move(settings), std::string(PlaybackChoiceSetting::Key),
-                                                      cancellationToken);
+    auto read = SettingText::ReadAsync(std::move(settings), std::string(PlaybackChoiceSetting::Key), cancellationToken);
     const auto text = co_await SettingText::OnAnyThread(read);
     std::set<PlaybackChoice> choices;
     if (!text) co_return choices;
@@ -30,9 +29,8 @@ Task<std::set<PlaybackChoice>> ReadChoicesAsync(std::shared_ptr<IAppSettings> se
 
 Task<AudioPassthroughMode> ReadAudioModeAsync(std::shared_ptr<IAppSettings> settings,
                                               CancellationToken cancellationToken) {
-    auto read2 = SettingText::ReadInt32Async(std::move(settings),
-                                                            std::string(PlaybackChoiceSetting::AudioModeKey), 0,
-                                                            &IsAudioMode, cancellationToken);
+    auto read2 = SettingText::ReadInt32Async(std::move(settings), std::string(PlaybackChoiceSetting::AudioModeKey), 0,
+                                             &IsAudioMode, cancellationToken);
     const auto value = co_await SettingText::OnAnyThread(read2);
     co_return static_cast<AudioPassthroughMode>(value);
 }

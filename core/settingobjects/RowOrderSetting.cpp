@@ -20,8 +20,7 @@ std::vector<std::string> WithoutRepeats(const std::vector<std::string>& keys) {
 
 Task<std::vector<std::string>> ReadOrderAsync(std::shared_ptr<IAppSettings> settings,
                                               CancellationToken cancellationToken) {
-    auto read = SettingText::ReadAsync(std::move(settings), std::string(RowOrderSetting::Key),
-                                                      cancellationToken);
+    auto read = SettingText::ReadAsync(std::move(settings), std::string(RowOrderSetting::Key), cancellationToken);
     const auto text = co_await SettingText::OnAnyThread(read);
     std::vector<std::string> stored;
     if (text) stored = SettingText::ParseTextList(*text).value_or(std::vector<std::string>());
@@ -36,7 +35,7 @@ Task<std::vector<std::string>> ReadOrderAsync(std::shared_ptr<IAppSettings> sett
 Task<> WriteOrderAsync(std::shared_ptr<IAppSettings> settings, std::vector<std::string> order,
                        CancellationToken cancellationToken) {
     auto write = SettingText::WriteAsync(std::move(settings), std::string(RowOrderSetting::Key),
-                                     SettingText::FormatTextList(WithoutRepeats(order)), cancellationToken);
+                                         SettingText::FormatTextList(WithoutRepeats(order)), cancellationToken);
     co_await SettingText::OnAnyThread(write);
 }
 
@@ -65,12 +64,12 @@ Task<std::vector<std::string>> MoveKeyAsync(std::shared_ptr<IAppSettings> settin
 
 const std::vector<std::string>& MainRowKeys::All() {
     static const std::vector<std::string> keys{
-        std::string(SavedList),  std::string(History),    std::string(ContinueWatching),
-        std::string(RecentStreams), std::string(Jobs),    std::string(CatalogueA),
-        std::string(CatalogueB), std::string(CatalogueC), std::string(CatalogueLanguage),
-        std::string(CatalogueE), std::string(CatalogueF), std::string(CatalogueG),
-        std::string(CatalogueH), std::string(CatalogueI), std::string(CatalogueJ),
-        std::string(Related),    std::string(SearchHistory)};
+        std::string(SavedList),     std::string(History),      std::string(ContinueWatching),
+        std::string(RecentStreams), std::string(Jobs),         std::string(CatalogueA),
+        std::string(CatalogueB),    std::string(CatalogueC),   std::string(CatalogueLanguage),
+        std::string(CatalogueE),    std::string(CatalogueF),   std::string(CatalogueG),
+        std::string(CatalogueH),    std::string(CatalogueI),   std::string(CatalogueJ),
+        std::string(Related),       std::string(SearchHistory)};
     return keys;
 }
 

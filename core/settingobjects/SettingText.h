@@ -4,8 +4,8 @@
 // key that never needs the caller's thread, and the process-wide lock of read-modify-write updates.
 
 #include <coroutine>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

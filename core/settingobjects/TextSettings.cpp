@@ -1,8 +1,7 @@
+#include "core/Errors.h"
 #include "core/settingobjects/BrowseContentSetting.h"
 #include "core/settingobjects/FeedbackSetting.h"
 #include "core/settingobjects/PreferredLanguageSetting.h"
-
-#include "core/Errors.h"
 #include "core/settingobjects/SettingText.h"
 
 namespace Tavro::Core {
@@ -28,8 +27,7 @@ Task<std::string> ReadCheckedTextAsync(std::shared_ptr<IAppSettings> settings, s
 
 Task<std::optional<std::string>> ReadFeedbackAsync(std::shared_ptr<IAppSettings> settings,
                                                    CancellationToken cancellationToken) {
-    auto read2 = SettingText::ReadAsync(std::move(settings), std::string(FeedbackSetting::Key),
-                                                      cancellationToken);
+    auto read2 = SettingText::ReadAsync(std::move(settings), std::string(FeedbackSetting::Key), cancellationToken);
     const auto text = co_await SettingText::OnAnyThread(read2);
     if (!text) co_return std::nullopt;
     std::string value = SettingText::Trim(*text);

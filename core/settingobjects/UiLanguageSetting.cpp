@@ -12,8 +12,7 @@ bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 Task<std::optional<std::string>> ReadLanguageAsync(std::shared_ptr<IAppSettings> settings,
                                                    CancellationToken cancellationToken) {
-    auto read = SettingText::ReadAsync(std::move(settings), std::string(UiLanguageSetting::Key),
-                                                      cancellationToken);
+    auto read = SettingText::ReadAsync(std::move(settings), std::string(UiLanguageSetting::Key), cancellationToken);
     const auto text = co_await SettingText::OnAnyThread(read);
     if (!text) co_return std::nullopt;
     std::string value = SettingText::Trim(*text);

@@ -29,7 +29,8 @@ std::shared_ptr<IAppSettings> Require(std::shared_ptr<IAppSettings> settings) {
 Task<std::optional<std::chrono::system_clock::time_point>> UpdateBookkeeping::GetLastCheckAsync(
     std::shared_ptr<IAppSettings> settings, CancellationToken cancellationToken) {
     auto checked = Require(std::move(settings));
-    const auto text = co_await SettingText::OnAnyThread(checked->GetAsync(std::string(LastCheckKey), cancellationToken));
+    auto read = checked->GetAsync(std::string(LastCheckKey), cancellationToken);
+    const auto text = co_await SettingText::OnAnyThread(read);
     const auto value = ParseInt64(text);
     if (!value) co_return std::nullopt;
     co_return std::chrono::system_clock::time_point(
@@ -48,14 +49,15 @@ Task<> UpdateBookkeeping::RecordCheckAsync(std::shared_ptr<IAppSettings> setting
                                            CancellationToken cancellationToken) {
     auto checked = Require(std::move(settings));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    co_await SettingText::OnAnyThread(checked->SetAsync(std::string(LastCheckKey), std::to_string(ms), cancellationToken));
+    auto write = checked->SetAsync(std::string(LastCheckKey), std::to_string(ms), cancellationToken);
+    co_await SettingText::OnAnyThread(write);
 }
 
 Task<std::optional<std::int64_t>> UpdateBookkeeping::GetDeclinedVersionAsync(std::shared_ptr<IAppSettings> settings,
                                                                              CancellationToken cancellationToken) {
     auto checked = Require(std::move(settings));
-    const auto text =
-        co_await SettingText::OnAnyThread(checked->GetAsync(std::string(DeclinedVersionKey), cancellationToken));
+    auto read = checked->GetAsync(std::string(DeclinedVersionKey), cancellationToken);
+    const auto text = co_await SettingText::OnAnyThread(read);
     co_return ParseInt64(text);
 }
 

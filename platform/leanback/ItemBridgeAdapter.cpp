@@ -108,6 +108,7 @@ void ItemBridgeAdapter::Insert(int start, int count) {
         entry.presenter->OnViewAttachedToWindow(*entry.holder);
     }
     m_grid.OnItemsInserted(start, count);
+    if (m_hooks.onItemsChanged) m_hooks.onItemsChanged();
 }
 
 void ItemBridgeAdapter::Remove(int start, int count) {
@@ -122,6 +123,7 @@ void ItemBridgeAdapter::Remove(int start, int count) {
         m_grid.RemoveView(entry.holder->GetView().get());
     }
     m_grid.OnItemsRemoved(start, count, hadFocus);
+    if (m_hooks.onItemsChanged) m_hooks.onItemsChanged();
 }
 
 void ItemBridgeAdapter::ReplaceEntry(int position, const std::shared_ptr<Object>& item) {

@@ -25,6 +25,8 @@ public:
         std::function<void(Entry&)> onCreate;
         std::function<void(Entry&)> onBind;
         std::function<void(Entry&)> onUnbind;
+        // After items came or went.
+        std::function<void()> onItemsChanged;
     };
 
     explicit ItemBridgeAdapter(BaseGridView& grid);

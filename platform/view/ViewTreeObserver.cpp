@@ -1,11 +1,16 @@
 #include "platform/view/ViewTreeObserver.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Tavro::Platform {
 
+namespace {
+std::atomic<ViewTreeObserver::ListenerId> g_nextId{1};
+}
+
 ViewTreeObserver::ListenerId ViewTreeObserver::AddOnGlobalLayoutListener(Listener listener) {
-    const ListenerId id = m_next++;
+    const ListenerId id = g_nextId.fetch_add(1);
     m_listeners.emplace_back(id, std::move(listener));
     return id;
 }
@@ -27,7 +32,8 @@ void ViewTreeObserver::DispatchOnGlobalLayout() {
 }
 
 void ViewTreeObserver::MergeInto(ViewTreeObserver& target) {
-    for (auto& entry : m_listeners) target.AddOnGlobalLayoutListener(std::move(entry.second));
+    // The listeners keep their ids.
+    for (auto& entry : m_listeners) target.m_listeners.push_back(std::move(entry));
     m_listeners.clear();
 }
 

@@ -9,6 +9,8 @@ namespace Tavro::Platform {
 class ViewTreeObserver {
 public:
     using Listener = std::function<void()>;
+    // Ids are unique in the process, so one taken before the view was attached still removes
+    // the listener after it moved into the root's observer.
     using ListenerId = int;
 
     ListenerId AddOnGlobalLayoutListener(Listener listener);
@@ -22,7 +24,6 @@ public:
 
 private:
     std::vector<std::pair<ListenerId, Listener>> m_listeners;
-    ListenerId m_next = 1;
     bool m_alive = true;
 };
 

@@ -35,36 +35,36 @@ TEST_P(ParseTitleTable, ReadsTitleYearSeasonEpisode) {
 
 INSTANTIATE_TEST_SUITE_P(
     ReleaseNames, ParseTitleTable,
-    ::testing::Values(
-        ParseCase{"The.Office.US.S05E14.720p.HDTV.x264-LOL.mkv", "The Office US", nullopt, 5, 14},
-        ParseCase{"Dune.Part.Two.2024.2160p.UHD.BluRay.REMUX.DV.HDR10.HEVC.TrueHD.Atmos.7.1-FGT.mkv", "Dune Part Two",
-                  2024, nullopt, nullopt},
-        ParseCase{"Pelíšky (1999) CZ dabing.avi", "Pelíšky", 1999, nullopt, nullopt},
-        ParseCase{"Blade.Runner.2049.2017.1080p.BluRay.x264.DTS-HD.MA.5.1-GRP.mkv", "Blade Runner 2049", 2017,
-                  nullopt, nullopt},
-        ParseCase{"2001.A.Space.Odyssey.1968.720p.mkv", "2001 A Space Odyssey", 1968, nullopt, nullopt},
-        ParseCase{"2012.2009.1080p.mkv", "2012", 2009, nullopt, nullopt},
-        ParseCase{"1917.1080p.mkv", "1917", nullopt, nullopt, nullopt},
-        ParseCase{"IT.2017.1080p.BluRay.x265.mkv", "IT", 2017, nullopt, nullopt},
-        ParseCase{"Charlottes.Web.2006.720p.mkv", "Charlottes Web", 2006, nullopt, nullopt},
-        ParseCase{"Spider-Man.No.Way.Home.2021.EXTENDED.1080p.WEBRip.x265-RARBG.mp4", "Spider-Man No Way Home", 2021,
-                  nullopt, nullopt},
-        ParseCase{"Movie.2015.MULTI.1080p.mkv", "Movie", 2015, nullopt, nullopt},
-        ParseCase{"Show.2019.S01E02.1080p.mkv", "Show", 2019, 1, 2},
-        ParseCase{"s1e2 show.mkv", "", nullopt, 1, 2},
-        ParseCase{"Sherlock S01 E02 720p CZ SK.mkv", "Sherlock", nullopt, 1, 2},
-        ParseCase{"Westworld.S02E01E02.2160p.mkv", "Westworld", nullopt, 2, 1},
-        ParseCase{"Friends.S05.COMPLETE.1080p.WEB-DL.DDP5.1.H.264-NTb", "Friends", nullopt, 5, nullopt},
-        ParseCase{"Show.1x02.HDTV.XviD-GRP.avi", "Show", nullopt, 1, 2},
-        ParseCase{"Show Season 2 Episode 3.mkv", "Show", nullopt, 2, 3},
-        ParseCase{"Přátelé 1. série 05. díl CZ.avi", "Přátelé", nullopt, 1, 5},
-        ParseCase{"Ordinace série 3 díl 12.avi", "Ordinace", nullopt, 3, 12},
-        ParseCase{"Cestmir 2. rada 7. dil.mp4", "Cestmir", nullopt, 2, 7},
-        ParseCase{"[SubsPlease] Spy x Family - 05 (1080p) [ABCD1234].mkv", "Spy x Family", nullopt, nullopt, 5},
-        ParseCase{"Mandalorian E05 1080p.mkv", "Mandalorian", nullopt, nullopt, 5},
-        ParseCase{"/media/films/Kolja.1996.DVDRip.CZ.EN.avi", "Kolja", 1996, nullopt, nullopt},
-        ParseCase{"Just a title", "Just a title", nullopt, nullopt, nullopt},
-        ParseCase{"", "", nullopt, nullopt, nullopt}));
+    ::testing::Values(ParseCase{"The.Office.US.S05E14.720p.HDTV.x264-LOL.mkv", "The Office US", nullopt, 5, 14},
+                      ParseCase{"Dune.Part.Two.2024.2160p.UHD.BluRay.REMUX.DV.HDR10.HEVC.TrueHD.Atmos.7.1-FGT.mkv",
+                                "Dune Part Two", 2024, nullopt, nullopt},
+                      ParseCase{"Pelíšky (1999) CZ dabing.avi", "Pelíšky", 1999, nullopt, nullopt},
+                      ParseCase{"Blade.Runner.2049.2017.1080p.BluRay.x264.DTS-HD.MA.5.1-GRP.mkv", "Blade Runner 2049",
+                                2017, nullopt, nullopt},
+                      ParseCase{"2001.A.Space.Odyssey.1968.720p.mkv", "2001 A Space Odyssey", 1968, nullopt, nullopt},
+                      ParseCase{"2012.2009.1080p.mkv", "2012", 2009, nullopt, nullopt},
+                      ParseCase{"1917.1080p.mkv", "1917", nullopt, nullopt, nullopt},
+                      ParseCase{"IT.2017.1080p.BluRay.x265.mkv", "IT", 2017, nullopt, nullopt},
+                      ParseCase{"Charlottes.Web.2006.720p.mkv", "Charlottes Web", 2006, nullopt, nullopt},
+                      ParseCase{"Spider-Man.No.Way.Home.2021.EXTENDED.1080p.WEBRip.x265-RARBG.mp4",
+                                "Spider-Man No Way Home", 2021, nullopt, nullopt},
+                      ParseCase{"Movie.2015.MULTI.1080p.mkv", "Movie", 2015, nullopt, nullopt},
+                      ParseCase{"Show.2019.S01E02.1080p.mkv", "Show", 2019, 1, 2},
+                      ParseCase{"s1e2 show.mkv", "", nullopt, 1, 2},
+                      ParseCase{"Sherlock S01 E02 720p CZ SK.mkv", "Sherlock", nullopt, 1, 2},
+                      ParseCase{"Westworld.S02E01E02.2160p.mkv", "Westworld", nullopt, 2, 1},
+                      ParseCase{"Friends.S05.COMPLETE.1080p.WEB-DL.DDP5.1.H.264-NTb", "Friends", nullopt, 5, nullopt},
+                      ParseCase{"Show.1x02.HDTV.XviD-GRP.avi", "Show", nullopt, 1, 2},
+                      ParseCase{"Show Season 2 Episode 3.mkv", "Show", nullopt, 2, 3},
+                      ParseCase{"Přátelé 1. série 05. díl CZ.avi", "Přátelé", nullopt, 1, 5},
+                      ParseCase{"Ordinace série 3 díl 12.avi", "Ordinace", nullopt, 3, 12},
+                      ParseCase{"Cestmir 2. rada 7. dil.mp4", "Cestmir", nullopt, 2, 7},
+                      ParseCase{"[SubsPlease] Spy x Family - 05 (1080p) [ABCD1234].mkv", "Spy x Family", nullopt,
+                                nullopt, 5},
+                      ParseCase{"Mandalorian E05 1080p.mkv", "Mandalorian", nullopt, nullopt, 5},
+                      ParseCase{"/media/films/Kolja.1996.DVDRip.CZ.EN.avi", "Kolja", 1996, nullopt, nullopt},
+                      ParseCase{"Just a title", "Just a title", nullopt, nullopt, nullopt},
+                      ParseCase{"", "", nullopt, nullopt, nullopt}));
 
 struct FactsCase {
     const char* Name;
@@ -94,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Dolby Vision", nullopt, "2160p HEVC Dolby Vision TrueHD Atmos 7.1"},
         FactsCase{"Blade.Runner.2049.2017.1080p.BluRay.x264.DTS-HD.MA.5.1-GRP.mkv", "1080p", "H264", nullopt, nullopt,
                   "1080p H264 DTS-HD MA 5.1"},
-        FactsCase{"Friends.S05.1080p.WEB-DL.DDP5.1.H.264-NTb", "1080p", "H264", nullopt, nullopt,
-                  "1080p H264 DD+ 5.1"},
+        FactsCase{"Friends.S05.1080p.WEB-DL.DDP5.1.H.264-NTb", "1080p", "H264", nullopt, nullopt, "1080p H264 DD+ 5.1"},
         FactsCase{"Matrix.1999.1920x1080.HDR10+.DDP.Atmos.mkv", "1080p", nullopt, "HDR10+", nullopt,
                   "1080p HDR10+ DD+ Atmos"},
         FactsCase{"Film.2020.4K.HDR.H.265.AAC.2.0.CZ.mkv", "2160p", "HEVC", "HDR", "cs", "2160p HEVC HDR AAC 2.0 CS"},
@@ -138,22 +137,29 @@ TEST(FileNameFactsTest, KindsTable) {
         bool Matches;
     };
     const Case cases[] = {
-        {1, "Film.2023.CAM.x264.mkv", true},      {1, "Film.2023.HDTS.mkv", true},
-        {1, "Film.2023.TS.XviD.avi", true},       {1, "Film.2023.1080p.mkv", false},
-        {1, "Film.2023.ts", false},               {1, "Cats.2019.mkv", false},
-        {2, "Avatar.2009.3D.HSBS.1080p.mkv", true}, {2, "Avatar.2009.1080p.mkv", false},
-        {3, "Film.2010.sample.mkv", true},        {3, "Film.2010.Making.Of.mkv", true},
-        {3, "Film.2010.mkv", false},              {0, "Film.CAM.mkv", false},
-        {4, "Film.CAM.mkv", false},               {-1, "Film.sample.mkv", false},
+        {1, "Film.2023.CAM.x264.mkv", true},
+        {1, "Film.2023.HDTS.mkv", true},
+        {1, "Film.2023.TS.XviD.avi", true},
+        {1, "Film.2023.1080p.mkv", false},
+        {1, "Film.2023.ts", false},
+        {1, "Cats.2019.mkv", false},
+        {2, "Avatar.2009.3D.HSBS.1080p.mkv", true},
+        {2, "Avatar.2009.1080p.mkv", false},
+        {3, "Film.2010.sample.mkv", true},
+        {3, "Film.2010.Making.Of.mkv", true},
+        {3, "Film.2010.mkv", false},
+        {0, "Film.CAM.mkv", false},
+        {4, "Film.CAM.mkv", false},
+        {-1, "Film.sample.mkv", false},
     };
     for (const auto& c : cases) EXPECT_EQ(FileNameFacts::MatchesKind(c.Kind, c.Name), c.Matches) << c.Kind << c.Name;
 }
 
 TEST(FileNameFactsTest, NormalizeLanguageTable) {
     const std::pair<const char*, const char*> cases[] = {
-        {"cs", "cs"},  {"CZ", "cs"}, {"cze", "cs"},  {"Czech", "cs"}, {"cs-CZ", "cs"}, {"en_US", "en"},
-        {"ENG", "en"}, {"sk", "sk"}, {"slovak", "sk"}, {"  de ", "de"}, {"", ""},     {"   ", ""},
-        {"und", ""},   {"-", ""},    {"12", ""},      {"fil", "fil"},  {"čeština", "cs"},
+        {"cs", "cs"},  {"CZ", "cs"}, {"cze", "cs"},    {"Czech", "cs"}, {"cs-CZ", "cs"},   {"en_US", "en"},
+        {"ENG", "en"}, {"sk", "sk"}, {"slovak", "sk"}, {"  de ", "de"}, {"", ""},          {"   ", ""},
+        {"und", ""},   {"-", ""},    {"12", ""},       {"fil", "fil"},  {"čeština", "cs"},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(FileNameFacts::NormalizeLanguage(std::string_view(input)), expected) << input;

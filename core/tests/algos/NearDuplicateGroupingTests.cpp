@@ -143,8 +143,8 @@ TEST(NearDuplicateGroupingTest, IsNearIsRelativeToTheLargerMeasure) {
         bool Near;
     };
     const Case cases[] = {
-        {100, 101, 0.01, true},  {100, 102, 0.01, false}, {0, 0, 0.0, true},     {-5, 0, 0.0, true},
-        {5, 5, 0.0, true},       {5, 6, 0.0, false},      {1000, 0, 0.5, false}, {1000, 900, 0.1, true},
+        {100, 101, 0.01, true}, {100, 102, 0.01, false}, {0, 0, 0.0, true},     {-5, 0, 0.0, true},
+        {5, 5, 0.0, true},      {5, 6, 0.0, false},      {1000, 0, 0.5, false}, {1000, 900, 0.1, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NearDuplicateGrouping::IsNear(c.A, c.B, c.Tolerance), c.Near) << c.A << " " << c.B;
@@ -162,7 +162,8 @@ TEST(NearDuplicateGroupingTest, NormalizeKeyTable) {
         {"[Group] Show - 01.mp4", "group show 01"},
         {"", ""},
     };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(NearDuplicateGrouping::NormalizeKey(input), expected) << input;
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(NearDuplicateGrouping::NormalizeKey(input), expected) << input;
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ std::vector<int> Ids(const std::vector<Row>& rows) {
 // ---- preference order ----
 
 TEST(RowOrderApplyTest, OrdersByPositionWithUnknownKeysLastAndTiesStable) {
-    const std::vector<Row> rows{{"jobs", 1}, {"related", 2}, {"unknown", 3}, {"history", 4}, {"related", 5},
-                                {"other", 6}, {"saved", 7}};
+    const std::vector<Row> rows{{"jobs", 1},    {"related", 2}, {"unknown", 3}, {"history", 4},
+                                {"related", 5}, {"other", 6},   {"saved", 7}};
     const std::vector<std::string> order{"saved", "history", "related", "jobs"};
     const auto ordered = RowOrderSetting::ApplyOrder(rows, order, [](const Row& r) { return r.Key; });
     EXPECT_EQ(Ids(ordered), (std::vector<int>{7, 4, 2, 5, 1, 3, 6}));
@@ -135,13 +135,13 @@ TEST(RelevanceOrderingTest, BestMatchFirstTiesInInputOrder) {
                              {"Movie.2010.720p.mkv", 4},
                              {"Movie.2010.1080p.sample.mkv", 5}};
     RelevanceOrdering::SortByRelevance("Movie 2010", "", items, NameOf);
-    // The year counts: the unrelated 2010 file scores above the 2012 sequel.
+    // A differing year costs: the 2012 sequel falls behind even an unrelated file.
     EXPECT_EQ(Ids(items), (std::vector<int>{2, 4, 5, 1, 3}));
 }
 
 TEST(RelevanceOrderingTest, QualityOptionAndBonusBreakTies) {
-    std::vector<Named> items{{"Movie.2010.720p.x264.mkv", 1, 0}, {"Movie.2010.2160p.x265.mkv", 2, 0},
-                             {"Movie.2010.1080p.x264.mkv", 3, 0}};
+    std::vector<Named> items{
+        {"Movie.2010.720p.x264.mkv", 1, 0}, {"Movie.2010.2160p.x265.mkv", 2, 0}, {"Movie.2010.1080p.x264.mkv", 3, 0}};
     auto byQuality = items;
     RelevanceOrdering::SortByRelevance("Movie 2010", "", byQuality, NameOf, true);
     EXPECT_EQ(Ids(byQuality), (std::vector<int>{2, 3, 1}));
@@ -173,8 +173,8 @@ TEST(RelevanceOrderingTest, SecondTextFavoursTheCatalogueName) {
 }
 
 TEST(RelevanceOrderingTest, MoveKindToEndKeepsBothPartsInOrder) {
-    std::vector<Named> items{{"Film.2010.CAM.mkv", 1}, {"Film.2010.1080p.mkv", 2}, {"Film.2010.HDTS.mkv", 3},
-                             {"Film.2010.720p.mkv", 4}};
+    std::vector<Named> items{
+        {"Film.2010.CAM.mkv", 1}, {"Film.2010.1080p.mkv", 2}, {"Film.2010.HDTS.mkv", 3}, {"Film.2010.720p.mkv", 4}};
     RelevanceOrdering::MoveKindToEnd(items, NameOf, FileNameFacts::CameraKind);
     EXPECT_EQ(Ids(items), (std::vector<int>{2, 4, 1, 3}));
     RelevanceOrdering::MoveKindToEnd(items, NameOf, 0);
@@ -218,8 +218,8 @@ TEST(QueryMatchOrderingTest, MissingTextsScoreNothingAndArgumentsAreChecked) {
         int Id;
     };
     std::vector<Maybe> items{{std::nullopt, 1}, {std::string("Movie.CZ.mkv"), 2}};
-    QueryMatchOrdering::SortByMatchAndLanguage(items, "movie", [](const Maybe& m) { return m.Name; },
-                                               std::string("cs"));
+    QueryMatchOrdering::SortByMatchAndLanguage(
+        items, "movie", [](const Maybe& m) { return m.Name; }, std::string("cs"));
     EXPECT_EQ(items[0].Id, 2);
     std::vector<Named>* none = nullptr;
     EXPECT_THROW(QueryMatchOrdering::MoveMatchesToFront(none, "q", NameOf), ArgumentNullException);

@@ -19,6 +19,7 @@
 #include "core/settingobjects/DisplayModeSwitchSetting.h"
 #include "core/settingobjects/FeedbackSetting.h"
 #include "core/settingobjects/HomeScreenSetting.h"
+#include "core/settingobjects/InfoActionSetting.h"
 #include "core/settingobjects/JobListSetting.h"
 #include "core/settingobjects/LockDelaySetting.h"
 #include "core/settingobjects/MainRowKeys.h"
@@ -68,8 +69,12 @@ struct BooleanCase {
 
 template <class S>
 BooleanCase Boolean(const char* name) {
-    return BooleanCase{name, S::Key, S::Default, [](auto s) { return S(s).GetAsync(); },
-                       [](auto s, bool v) { return S(s).SetAsync(v); }, [](auto s) { return S(s).ToggleAsync(); }};
+    return BooleanCase{name,
+                       S::Key,
+                       S::Default,
+                       [](auto s) { return S(s).GetAsync(); },
+                       [](auto s, bool v) { return S(s).SetAsync(v); },
+                       [](auto s) { return S(s).ToggleAsync(); }};
 }
 
 class BooleanSettings : public ::testing::TestWithParam<BooleanCase> {};
@@ -147,17 +152,23 @@ std::string Join(const std::set<std::string>& values) {
 
 const auto ReadUi = [](std::shared_ptr<IAppSettings> s) { return Text(UiLanguageSetting(s).GetAsync().Result()); };
 const auto ReadMetadata = [](std::shared_ptr<IAppSettings> s) { return Text(MetadataLanguage::GetAsync(s).Result()); };
-const auto ReadPreferred = [](std::shared_ptr<IAppSettings> s) { return PreferredLanguageSetting(s).GetAsync().Result(); };
+const auto ReadPreferred = [](std::shared_ptr<IAppSettings> s) {
+    return PreferredLanguageSetting(s).GetAsync().Result();
+};
 const auto ReadContent = [](std::shared_ptr<IAppSettings> s) { return BrowseContentSetting(s).GetAsync().Result(); };
 const auto ReadFeedback = [](std::shared_ptr<IAppSettings> s) { return Text(FeedbackSetting(s).GetAsync().Result()); };
 const auto ReadKind = [](std::shared_ptr<IAppSettings> s) {
     return std::to_string(SearchKindSetting(s).GetAsync().Result());
 };
-const auto ReadJobs = [](std::shared_ptr<IAppSettings> s) { return std::to_string(JobListSetting(s).GetAsync().Result()); };
+const auto ReadJobs = [](std::shared_ptr<IAppSettings> s) {
+    return std::to_string(JobListSetting(s).GetAsync().Result());
+};
 const auto ReadUpdate = [](std::shared_ptr<IAppSettings> s) {
     return std::to_string(UpdateStateSetting(s).GetAsync().Result());
 };
-const auto ReadLock = [](std::shared_ptr<IAppSettings> s) { return std::to_string(LockDelaySetting(s).GetAsync().Result()); };
+const auto ReadLock = [](std::shared_ptr<IAppSettings> s) {
+    return std::to_string(LockDelaySetting(s).GetAsync().Result());
+};
 const auto ReadReserve = [](std::shared_ptr<IAppSettings> s) {
     const auto limit = StorageReserveSetting(s).GetAsync().Result();
     return limit ? std::to_string(limit->Value) : std::string("none");
@@ -171,6 +182,9 @@ const auto ReadChoices = [](std::shared_ptr<IAppSettings> s) {
 };
 const auto ReadAudio = [](std::shared_ptr<IAppSettings> s) {
     return std::to_string(static_cast<int>(PlaybackChoiceSetting(s).GetAudioModeAsync().Result()));
+};
+const auto ReadBuffer = [](std::shared_ptr<IAppSettings> s) {
+    return std::to_string(static_cast<int>(InfoActionSetting(s).GetAsync().Result()));
 };
 const auto ReadOrderHead = [](std::shared_ptr<IAppSettings> s) {
     const auto order = RowOrderSetting(s).GetAsync().Result();
@@ -230,6 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"choices malformed", PlaybackChoiceSetting::Key, "[1,\"2\"]", "", ReadChoices},
         ReadCase{"audio mode", PlaybackChoiceSetting::AudioModeKey, "2", "2", ReadAudio},
         ReadCase{"audio mode out of range", PlaybackChoiceSetting::AudioModeKey, "3", "0", ReadAudio},
+        ReadCase{"buffer unset", InfoActionSetting::Key, std::nullopt, "0", ReadBuffer},
+        ReadCase{"buffer mode", InfoActionSetting::Key, "3", "3", ReadBuffer},
+        ReadCase{"buffer out of range", InfoActionSetting::Key, "4", "0", ReadBuffer},
+        ReadCase{"buffer malformed", InfoActionSetting::Key, "high", "0", ReadBuffer},
         ReadCase{"row order unset", RowOrderSetting::Key, std::nullopt, "saved-list/17", ReadOrderHead},
         ReadCase{"row order stored", RowOrderSetting::Key, R"(["jobs","history"])", "jobs/17", ReadOrderHead},
         ReadCase{"row order malformed", RowOrderSetting::Key, "[jobs]", "saved-list/17", ReadOrderHead}));
@@ -323,9 +341,8 @@ TEST(SettingObjectsTest, ConcurrentKeyChangesAreNotLost) {
     auto settings = NewSettings();
     std::vector<Task<>> changes;
     for (int i = 0; i < 40; ++i) {
-        changes.push_back(Task<>::Run([settings, i] {
-            return BrowseRowsSetting(settings).SetVisibleAsync("row" + std::to_string(i), false);
-        }));
+        changes.push_back(Task<>::Run(
+            [settings, i] { return BrowseRowsSetting(settings).SetVisibleAsync("row" + std::to_string(i), false); }));
     }
     Task<>::WhenAll(std::move(changes)).Wait();
     EXPECT_EQ(BrowseRowsSetting(settings).GetAsync().Result().size(), 40u);
@@ -367,6 +384,22 @@ TEST(SettingObjectsTest, PlaybackChoicesAndAudioMode) {
     EXPECT_EQ(setting.GetAudioModeAsync().Result(), AudioPassthroughMode::Always);
     EXPECT_THROW(setting.SetAsync({static_cast<PlaybackChoice>(5)}), ArgumentOutOfRangeException);
     EXPECT_THROW(setting.SetAudioModeAsync(static_cast<AudioPassthroughMode>(3)), ArgumentOutOfRangeException);
+}
+
+TEST(SettingObjectsTest, NetworkBufferModeAndEngineSetting) {
+    auto settings = NewSettings();
+    InfoActionSetting setting(settings);
+    EXPECT_EQ(setting.GetAsync().Result(), NetworkBufferMode::Default);
+    EXPECT_EQ(setting.GetEngineSettingAsync().Result(), 0) << "the default keeps the engine's own buffering";
+    setting.SetAsync(NetworkBufferMode::High).Wait();
+    EXPECT_EQ(InfoActionSetting(settings).GetAsync().Result(), NetworkBufferMode::High);
+    EXPECT_EQ(setting.GetEngineSettingAsync().Result(), InfoActionSetting::ToEngineSetting(NetworkBufferMode::High));
+    EXPECT_LT(InfoActionSetting::ToEngineSetting(NetworkBufferMode::Increased),
+              InfoActionSetting::ToEngineSetting(NetworkBufferMode::High));
+    EXPECT_LT(InfoActionSetting::ToEngineSetting(NetworkBufferMode::High),
+              InfoActionSetting::ToEngineSetting(NetworkBufferMode::Maximum));
+    EXPECT_EQ(InfoActionSetting::ToEngineSetting(static_cast<NetworkBufferMode>(9)), 0);
+    EXPECT_THROW(setting.SetAsync(static_cast<NetworkBufferMode>(4)), ArgumentOutOfRangeException);
 }
 
 // ---- the settings service's own failures and threads ----
@@ -431,10 +464,9 @@ TEST(AccountReminderTest, ClassifyTable) {
         AccountReminderKind Kind;
     };
     const Case cases[] = {
-        {true, std::nullopt, 0},      {false, std::nullopt, 3},     {true, now + 30 * 24h, 0},
-        {true, now + 7 * 24h, 1},     {true, now + 7 * 24h + 1s, 0}, {true, now + 24h, 2},
-        {true, now + 1h, 2},          {true, now, 3},               {true, now - 1h, 3},
-        {false, now + 30 * 24h, 3},
+        {true, std::nullopt, 0},       {false, std::nullopt, 3},   {true, now + 30 * 24h, 0}, {true, now + 7 * 24h, 1},
+        {true, now + 7 * 24h + 1s, 0}, {true, now + 24h, 2},       {true, now + 1h, 2},       {true, now, 3},
+        {true, now - 1h, 3},           {false, now + 30 * 24h, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AccountReminder::Classify(c.Active, c.Expiry, now), c.Kind);

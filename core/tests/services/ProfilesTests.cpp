@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/async/ManualClock.h"
+#include "core/profiles/PinRules.h"
+#include "core/profiles/PreferenceDefaults.h"
+#include "core/profiles/ProfileOptions.h"
+#include "core/profiles/ProfileStore.h"
+#include "core/profiles/StartupCoordinator.h"
+#include "core/settingobjects/LockDelaySetting.h"
+#include "core/testing/InMemoryAppSettings.h"
+#include "core/testing/contract/UserPreferencesContract.h"
+
+namespace Tavro::Core {
+namespace {
+
+using namespace std::chrono_literals;
+using Contract::Await;
+using Contract::BaseTime;
+using Contract::ExpectArgumentError;
+
+// The profile store over an in-memory settings service.
+struct ProfileStoreFactory {
+    std::shared_ptr<IUserPreferences> Create(std::shared_ptr<IClock> clock) {
+        return std::make_shared<ProfileStore>(std::make_shared<InMemoryAppSettings>(), std::move(clock));
+    }
+};
+
+}  // namespace
+}  // namespace Tavro::Core
+
+namespace Tavro::Core::Contract {
+INSTANTIATE_TYPED_TEST_SUITE_P(SettingsBacked, UserPreferencesContract, ::testing::Types<ProfileStoreFactory>);
+}  // namespace Tavro::Core::Contract
+
+namespace Tavro::Core {
+namespace {
+
+// Stands in for the OpenSSL hasher: salted, counts its calls, and keeps no clear PIN in its output.
+class CountingPinHasher : public IPinHasher {
+public:
+    std::string HashPin(const std::string& pin) const override {
+        ++Hashes;
+        const int salt = ++m_salt;
+        return "test$" + std::to_string(salt) + "$" + Scramble(pin, salt);
+    }
+    bool VerifyPin(const std::string& pin, const std::string& storedHash) const override {
+        ++Verifies;
+        const auto first = storedHash.find('$');
+        const auto second = storedHash.find('$', first + 1);
+        if (first == std::string::npos || second == std::string::npos) return false;
+        const int salt = std::stoi(storedHash.substr(first + 1, second - first - 1));
+        return storedHash.substr(second + 1) == Scramble(pin, salt);
+    }
+    mutable std::atomic<int> Hashes{0};
+    mutable std::atomic<int> Verifies{0};
+
+private:
+    static std::string Scramble(const std::string& pin, int salt) {
+        std::string text;
+        for (char c : pin) text += static_cast<char>('a' + ((c - '0') + salt) % 26);
+        return text;
+    }
+    mutable int m_salt = 0;
+};
+
+void PrintTo(const PinCheckResult& result, std::ostream* out) {
+    *out << "{status " << result.Status << ", " << result.LockoutRemaining.count() << " ms}";
+}
+
+class Profiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock->SetWallNow(BaseTime());
+        Await(store->LoadAsync());
+        anna = Await(store->CreateProfileAsync("Anna", "#E53935", std::nullopt));
+        kid = Await(store->CreateProfileAsync("Kid", "#43a047", std::string("owl")));
+        Await(store->SetProfileAgeLimitAsync(kid.Id, 12));
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<InMemoryAppSettings> settings = std::make_shared<InMemoryAppSettings>();
+    std::shared_ptr<ProfileStore> store = std::make_shared<ProfileStore>(settings, clock);
+    std::shared_ptr<CountingPinHasher> hasher = std::make_shared<CountingPinHasher>();
+    StartupCoordinator coordinator{store, clock, hasher};
+    UserProfile anna;
+    UserProfile kid;
+};
+
+TEST_F(Profiles, OfferedColoursAndPictures) {
+    EXPECT_EQ(PreferenceOptions.size(), 8u);
+    EXPECT_EQ(Await(store->GetProfilesAsync()).front().Colour, PreferenceOptions[0]);
+    EXPECT_EQ(ProfileOptions::ColourIndexOf("#e53935"), 1);
+    EXPECT_EQ(ProfileOptions::ColourIndexOf("#123456"), -1);
+    ExpectArgumentError([&] { Await(store->CreateProfileAsync("X", "#123456", std::nullopt)); }, "colour");
+    ExpectArgumentError([&] { Await(store->CreateProfileAsync("X", "#E53935", std::string("../etc"))); }, "avatar");
+    ExpectArgumentError([&] { Await(store->SetProfileAgeLimitAsync(anna.Id, -1)); }, "ageLimit");
+    EXPECT_EQ(Await(store->GetProfileAsync(kid.Id))->Avatar, "owl");
+}
+
+TEST_F(Profiles, ActiveProfileFallsBackToTheDefault) {
+    std::shared_ptr<IProfileContext> context = store;
+    EXPECT_EQ(Await(PreferenceDefaults::GetCurrentProfileIdAsync(context)), DefaultProfileId);
+    Await(PreferenceDefaults::SetActiveProfileIdAsync(context, anna.Id));
+    EXPECT_EQ(Await(PreferenceDefaults::GetCurrentProfileIdAsync(context)), anna.Id);
+    EXPECT_THROW(Await(PreferenceDefaults::SetActiveProfileIdAsync(context, "no-such-profile")),
+                 InvalidOperationException);
+    ExpectArgumentError([&] { Await(PreferenceDefaults::SetActiveProfileIdAsync(context, "")); }, "profileId");
+    EXPECT_EQ(Await(context->GetCurrentProfileIdAsync()), anna.Id);
+
+    Await(store->DeleteProfileAsync(anna.Id));
+    EXPECT_EQ(Await(context->GetCurrentProfileIdAsync()), DefaultProfileId) << "a deleted profile is not active";
+    EXPECT_TRUE(Await(store->GetCatalogueOnlyAsync(kid.Id)));
+}
+
+TEST_F(Profiles, UnreadableStoredProfilesLeaveTheDefault) {
+    Await(settings->SetAsync(std::string(ProfileStore::ProfilesKey), std::string("{not json")));
+    const auto profiles = Await(store->GetProfilesAsync());
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(profiles[0].Id, DefaultProfileId);
+}
+
+TEST(PinRules, FormAndLockoutSchedule) {
+    for (const char* pin : {"0000", "1234", "9999"}) EXPECT_TRUE(PinRules::IsValidPin(pin)) << pin;
+    for (const char* pin : {"", "123", "12345", "12a4", " 123", "１２３４"}) EXPECT_FALSE(PinRules::IsValidPin(pin)) << pin;
+    const std::vector<std::pair<std::int32_t, std::chrono::milliseconds>> schedule = {
+        {0, 0s}, {4, 0s}, {5, 30s}, {6, 60s}, {7, 120s}, {11, 1920s}, {12, 1h}, {40, 1h},
+    };
+    for (const auto& [failures, lockout] : schedule) EXPECT_EQ(PinRules::LockoutAfter(failures), lockout) << failures;
+}
+
+TEST_F(Profiles, VerifyCountsFailuresLocksAndResets) {
+    EXPECT_EQ(Await(coordinator.VerifyPinAsync(anna.Id, "1234")), (PinCheckResult{PinCheckResult::NoPin, 0s}));
+    ExpectArgumentError([&] { Await(coordinator.SetPinAsync(anna.Id, "12")); }, "pin");
+    Await(coordinator.SetPinAsync(anna.Id, "4711"));
+    EXPECT_TRUE(Await(store->GetProfileAsync(anna.Id))->HasPin);
+
+    struct Step {
+        const char* pin;
+        std::chrono::milliseconds advance;
+        PinCheckResult expected;
+    };
+    const std::vector<Step> steps = {
+        {"0000", 0s, {PinCheckResult::Wrong, 0s}},  {"0001", 0s, {PinCheckResult::Wrong, 0s}},
+        {"0002", 0s, {PinCheckResult::Wrong, 0s}},  {"abc", 0s, {PinCheckResult::Wrong, 0s}},
+        {"0004", 0s, {PinCheckResult::Wrong, 30s}},  // fifth failure
+        {"4711", 10s, {PinCheckResult::Locked, 20s}},
+        {"0005", 20s, {PinCheckResult::Wrong, 60s}},
+        {"4711", 60s, {PinCheckResult::Accepted, 0s}},
+        {"0006", 0s, {PinCheckResult::Wrong, 0s}},  // the count started again
+    };
+    for (const auto& step : steps) {
+        clock->Advance(step.advance);
+        EXPECT_EQ(Await(coordinator.VerifyPinAsync(anna.Id, step.pin)), step.expected) << step.pin;
+    }
+    EXPECT_EQ(Await(store->GetPinStateAsync(anna.Id))->FailedAttempts, 1);
+}
+
+TEST_F(Profiles, LockoutIsStoredAndCappedWhenTheClockGoesBack) {
+    Await(coordinator.SetPinAsync(anna.Id, "4711"));
+    for (int i = 0; i < 5; ++i) Await(coordinator.VerifyPinAsync(anna.Id, "0000"));
+    // A new store and service over the same settings: as after a restart.
+    auto reopened = std::make_shared<ProfileStore>(settings, clock);
+    StartupCoordinator again(reopened, clock, hasher);
+    EXPECT_EQ(Await(again.GetLockoutRemainingAsync(anna.Id)), 30s);
+    clock->SetWallNow(BaseTime() - 24h);  // clock set back a day
+    EXPECT_EQ(Await(again.GetLockoutRemainingAsync(anna.Id)), 30s) << "never longer than imposed";
+    Await(again.RemovePinAsync(anna.Id));
+    EXPECT_EQ(Await(again.GetLockoutRemainingAsync(anna.Id)), 0s);
+    EXPECT_FALSE(Await(reopened->GetProfileAsync(anna.Id))->HasPin);
+    EXPECT_EQ(Await(again.VerifyPinAsync(anna.Id, "4711")).Status, PinCheckResult::NoPin);
+}
+
+TEST_F(Profiles, AuthorizerPinsAreAllCheckedAndFailuresCountAgainstTheRestrictedProfile) {
+    auto ben = Await(store->CreateProfileAsync("Ben", "#FB8C00", std::nullopt));
+    Await(coordinator.SetPinAsync(anna.Id, "1111"));
+    Await(coordinator.SetPinAsync(ben.Id, "2222"));
+    Await(coordinator.SetPinAsync(kid.Id, "3333"));
+    const std::vector<std::string> authorizers = {anna.Id, ben.Id, kid.Id, std::string(DefaultProfileId), "unknown"};
+
+    hasher->Verifies = 0;
+    EXPECT_EQ(Await(coordinator.VerifyAuthorizerPinAsync(kid.Id, authorizers, "1111")).Status, PinCheckResult::Accepted);
+    EXPECT_EQ(hasher->Verifies, 2) << "both authorisers with a PIN are checked, the restricted one is not";
+    EXPECT_EQ(Await(coordinator.VerifyAuthorizerPinAsync(kid.Id, authorizers, "2222")).Status, PinCheckResult::Accepted);
+    EXPECT_EQ(Await(coordinator.VerifyAuthorizerPinAsync(kid.Id, authorizers, "3333")).Status, PinCheckResult::Wrong)
+        << "a restricted profile authorises nothing";
+    EXPECT_EQ(Await(store->GetPinStateAsync(kid.Id))->FailedAttempts, 1);
+    EXPECT_EQ(Await(store->GetPinStateAsync(anna.Id))->FailedAttempts, 0);
+    EXPECT_EQ(Await(coordinator.VerifyAuthorizerPinAsync(kid.Id, {kid.Id}, "3333")).Status, PinCheckResult::NoPin);
+}
+
+TEST_F(Profiles, NoClearPinInTheStoredData) {
+    Await(coordinator.SetPinAsync(anna.Id, "8264"));
+    Await(coordinator.VerifyPinAsync(anna.Id, "8264"));
+    for (const auto& [key, value] : settings->Snapshot()) EXPECT_EQ(value.find("8264"), std::string::npos) << key;
+}
+
+TEST(LockDelaySetting, LockOnReturn) {
+    struct Case {
+        std::chrono::milliseconds background;
+        std::int32_t minutes;
+        bool hasPin;
+        bool locks;
+    };
+    const Case cases[] = {
+        {10min, 5, true, true},  {5min, 5, true, true},     {299s, 5, true, false}, {10h, 0, true, false},
+        {10h, -1, true, false},  {10min, 5, false, false},  {1min, 1, true, true},  {59min, 60, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LockDelaySetting::ShouldLock(c.background, LockDelaySetting::ToDelay(c.minutes), c.hasPin), c.locks)
+            << c.background.count() << " ms, " << c.minutes << " min, pin " << c.hasPin;
+    }
+    EXPECT_EQ(LockDelaySetting::ToDelay(0), std::nullopt);
+    EXPECT_EQ(LockDelaySetting::ToDelay(15), std::chrono::milliseconds(15min));
+}
+
+}  // namespace
+}  // namespace Tavro::Core

@@ -1,0 +1,21 @@
+#pragma once
+
+// Every libVLC option the engine sets, in one place.
+
+namespace Tavro::Playback::LibVlc::OptionNames {
+
+// Media options (libvlc_media_add_option), each followed by its value.
+inline constexpr const char* StartTime = ":start-time=";            // seconds, "12.345"
+inline constexpr const char* NetworkCaching = ":network-caching=";  // milliseconds
+inline constexpr const char* Passthrough = ":spdif";                // compressed audio to a digital output
+
+// Instance arguments of the subtitle style. libVLC's text renderer reads them from the instance
+// only (as media options they have no effect), so each style has its own native instance.
+inline constexpr const char* TextSize = "--freetype-rel-fontsize=";  // picture height / text height
+inline constexpr const char* TextColour = "--freetype-color=";       // 0xRRGGBB as a decimal number
+inline constexpr const char* TextOutline = "--freetype-outline-thickness=";
+inline constexpr const char* TextBackgroundOpacity = "--freetype-background-opacity=";  // 0-255
+inline constexpr const char* TextBackgroundColour = "--freetype-background-color=0";    // a black box
+inline constexpr const char* SubtitleMargin = "--sub-margin=";        // pixels from the bottom
+
+}  // namespace Tavro::Playback::LibVlc::OptionNames
