@@ -5,7 +5,15 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "core/async/UnobservedTaskExceptions.h"
 
 #include "core/Errors.h"
 #include "core/async/SynchronizationContext.h"
@@ -14,9 +22,12 @@
 #include "platform/app/ActivityManager.h"
 #include "platform/app/ActivityRegistry.h"
 #include "platform/app/Application.h"
+#include "platform/app/BroadcastManager.h"
 #include "platform/app/Window.h"
 #include "platform/graphics/DisplayMetrics.h"
+#include "platform/media/AudioManager.h"
 #include "platform/os/Looper.h"
+#include "platform/view/Display.h"
 #include "platform/view/View.h"
 #include "platform/view/ViewRoot.h"
 #include "platform/widget/AlertDialog.h"
@@ -27,7 +38,88 @@ namespace Tavro::Platform {
 
 namespace {
 Platform* g_current = nullptr;
+
+// Process-wide failure routing. Never destroyed: std::terminate may run while statics go away.
+struct FailureHook {
+    std::mutex state;
+    std::function<void(std::exception_ptr, FailureSource)> handler;
+    std::exception_ptr first;
+    // Held while the handler runs, so calls from several threads come one after the other.
+    std::mutex serial;
+    Core::UnobservedTaskExceptions::Handler previousUnobserved;
+    std::terminate_handler previousTerminate = nullptr;
+};
+
+FailureHook& Hook() {
+    static FailureHook* hook = new FailureHook;
+    return *hook;
 }
+
+thread_local bool t_inFailureHandler = false;
+std::atomic<bool> g_terminating{false};
+
+const char* SourceName(FailureSource source) {
+    switch (source) {
+        case FailureSource::Callback: return "callback";
+        case FailureSource::EventHandler: return "event handler";
+        case FailureSource::UnobservedTask: return "unobserved task";
+        case FailureSource::Terminate: return "terminate";
+    }
+    return "unknown";
+}
+
+void LogFailure(std::exception_ptr error, FailureSource source) noexcept {
+    try {
+        auto log = Core::LoggerFactory::Default()->CreateLogger("Platform");
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            log.Error(e, "Unhandled failure in a {Source}", std::string(SourceName(source)));
+        } catch (...) {
+            log.Error("Unhandled failure of an unknown kind in a {Source}", std::string(SourceName(source)));
+        }
+    } catch (...) {
+        std::fputs("Unhandled failure (and logging it failed)\n", stderr);
+    }
+}
+
+[[noreturn]] void OnTerminate() {
+    if (g_terminating.exchange(true)) {
+        // Another thread is reporting its failure and ends the process.
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    std::exception_ptr error = std::current_exception();
+    if (!error) error = std::make_exception_ptr(std::runtime_error("The program was terminated without an exception"));
+    if (!t_inFailureHandler) Platform::ReportFailure(error, FailureSource::Terminate);
+    std::terminate_handler previous = Hook().previousTerminate;
+    if (previous && previous != &OnTerminate) previous();
+    std::abort();
+}
+
+void InstallFailureHooks() {
+    auto& hook = Hook();
+    {
+        std::lock_guard lock(hook.state);
+        hook.handler = nullptr;
+        hook.first = nullptr;
+    }
+    hook.previousUnobserved = Core::UnobservedTaskExceptions::SetHandler(
+        [](std::exception_ptr error) { Platform::ReportFailure(error, FailureSource::UnobservedTask); });
+    hook.previousTerminate = std::set_terminate(&OnTerminate);
+}
+
+void RemoveFailureHooks() {
+    auto& hook = Hook();
+    Core::UnobservedTaskExceptions::SetHandler(std::move(hook.previousUnobserved));
+    std::set_terminate(hook.previousTerminate);
+    {
+        std::lock_guard lock(hook.state);
+        hook.handler = nullptr;
+    }
+    // A handler running on another thread finishes before its owner goes away.
+    std::lock_guard wait(hook.serial);
+}
+}  // namespace
 
 PlatformOptions PlatformOptions::FromArguments(int argc, char** argv) {
     PlatformOptions options;
@@ -49,6 +141,7 @@ Platform::Platform(PlatformOptions options) : m_options(options) {
     if (!QApplication::instance()) throw Core::InvalidOperationException("A Qt application must exist before the platform");
     if (g_current) throw Core::InvalidOperationException("Only one platform can run at a time");
     g_current = this;
+    InstallFailureHooks();
 
     if (m_options.Fullscreen) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -73,6 +166,9 @@ Platform::Platform(PlatformOptions options) : m_options(options) {
     }
     m_activities = std::make_unique<ActivityManager>(*this);
     m_toasts = std::make_unique<ToastManager>(HostWidget());
+    m_broadcasts = std::make_unique<BroadcastManager>(*this);
+    m_display = std::make_shared<Display>();
+    m_audio = std::make_shared<AudioManager>();
     m_activities->SetOnStackEmpty([this] {
         if (m_options.QuitWhenStackEmpty) Quit();
     });
@@ -87,6 +183,7 @@ Platform::~Platform() {
     m_showingDialogs.clear();
     m_dialogLog.clear();
     m_toasts.reset();
+    m_broadcasts.reset();
     m_activities.reset();
     if (m_application) m_application->OnTerminate();
     m_application.reset();
@@ -95,6 +192,7 @@ Platform::~Platform() {
     m_looper->Clear();
     Core::SynchronizationContext::SetCurrent(nullptr);
     Looper::SetMain(nullptr);
+    RemoveFailureHooks();
     g_current = nullptr;
 }
 
@@ -179,22 +277,49 @@ void Platform::UpdateWindowStacking() {
 }
 
 void Platform::SetUncaughtExceptionHandler(std::function<void(std::exception_ptr)> handler) {
-    m_onUncaught = std::move(handler);
-}
-
-void Platform::ReportException(std::exception_ptr error) {
-    if (m_onUncaught) {
-        m_onUncaught(error);
+    if (!handler) {
+        SetUncaughtExceptionHandler(std::function<void(std::exception_ptr, FailureSource)>());
         return;
     }
-    auto log = Core::LoggerFactory::Default()->CreateLogger("Platform");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        log.Error(e, "A callback failed");
-    } catch (...) {
-        log.Error("A callback failed");
+    SetUncaughtExceptionHandler(
+        [handler = std::move(handler)](std::exception_ptr error, FailureSource) { handler(error); });
+}
+
+void Platform::SetUncaughtExceptionHandler(std::function<void(std::exception_ptr, FailureSource)> handler) {
+    auto& hook = Hook();
+    std::lock_guard lock(hook.state);
+    hook.handler = std::move(handler);
+}
+
+void Platform::ReportFailure(std::exception_ptr error, FailureSource source) noexcept {
+    if (!error) return;
+    if (t_inFailureHandler) {
+        // The handler itself failed (or reported): logged, never handed back to it.
+        LogFailure(error, source);
+        return;
     }
+    auto& hook = Hook();
+    std::lock_guard serial(hook.serial);
+    std::function<void(std::exception_ptr, FailureSource)> handler;
+    {
+        std::lock_guard lock(hook.state);
+        if (!hook.first) hook.first = error;
+        handler = hook.handler;
+    }
+    t_inFailureHandler = true;
+    try {
+        if (handler) handler(error, source);
+        else LogFailure(error, source);
+    } catch (...) {
+        LogFailure(std::current_exception(), source);
+    }
+    t_inFailureHandler = false;
+}
+
+std::exception_ptr Platform::FirstFailure() {
+    auto& hook = Hook();
+    std::lock_guard lock(hook.state);
+    return hook.first;
 }
 
 int Platform::Exec() {

@@ -16,10 +16,25 @@ class ActivityManager;
 class ActivityRegistry;
 class AlertDialog;
 class Application;
+class AudioManager;
+class BroadcastManager;
+class Display;
 class Looper;
 class ToastManager;
 class View;
 class Window;
+
+// Where an unhandled failure came from.
+enum class FailureSource {
+    // A posted callback, a life-cycle step or a broadcast receiver.
+    Callback,
+    // An exception escaping a Qt event handler (caught by PlatformApplication::notify).
+    EventHandler,
+    // A faulted task nobody observed, or an exception escaping pool work.
+    UnobservedTask,
+    // std::terminate: the process ends after the handler returns.
+    Terminate,
+};
 
 struct PlatformOptions {
     int Width = 1280;
@@ -51,10 +66,17 @@ public:
     ActivityRegistry& Registry();
     ActivityManager& Activities() { return *m_activities; }
     ToastManager& Toasts() { return *m_toasts; }
+    BroadcastManager& Broadcasts() { return *m_broadcasts; }
     // None when running without a window.
     Window* GetWindow() const { return m_window.get(); }
     // The widget the activities' views live in (the window's, or a hidden one without a window).
     QWidget* HostWidget() const;
+
+    // System services a device may lack: none when absent. Tests put fakes in (none removes them).
+    std::shared_ptr<Display> GetDefaultDisplay() const { return m_display; }
+    void SetDefaultDisplay(std::shared_ptr<Display> display) { m_display = std::move(display); }
+    std::shared_ptr<AudioManager> GetAudioManager() const { return m_audio; }
+    void SetAudioManager(std::shared_ptr<AudioManager> audio) { m_audio = std::move(audio); }
 
     // Installs the application object and runs its OnCreate (before any screen).
     void SetApplication(std::shared_ptr<Application> application);
@@ -77,9 +99,18 @@ public:
     // Puts the top activity, its dialogs and the toasts in stacking order.
     void UpdateWindowStacking();
 
-    // Failures escaping callbacks of the loop and the life cycle (the default logs them).
+    // Every failure nobody handled reaches one handler (the default logs it): callbacks of the
+    // loop and the life cycle, Qt event handlers, unobserved task failures and std::terminate, from
+    // whatever thread they happen on. Calls are serialised and never nested: a failure raised while
+    // the handler runs on the same thread is only logged. The first failure is kept
+    // (FirstFailure), and when several threads terminate at once, only the first is reported.
     void SetUncaughtExceptionHandler(std::function<void(std::exception_ptr)> handler);
-    void ReportException(std::exception_ptr error);
+    void SetUncaughtExceptionHandler(std::function<void(std::exception_ptr, FailureSource)> handler);
+    void ReportException(std::exception_ptr error) { ReportFailure(error, FailureSource::Callback); }
+    // Usable without a running platform (the default handler then logs).
+    static void ReportFailure(std::exception_ptr error, FailureSource source) noexcept;
+    // The first failure reported since this platform started (none yet: null).
+    static std::exception_ptr FirstFailure();
 
     // Runs Qt's event loop until Quit.
     int Exec();
@@ -91,10 +122,12 @@ private:
     std::unique_ptr<Window> m_window;
     std::unique_ptr<ActivityManager> m_activities;
     std::unique_ptr<ToastManager> m_toasts;
+    std::unique_ptr<BroadcastManager> m_broadcasts;
+    std::shared_ptr<Display> m_display;
+    std::shared_ptr<AudioManager> m_audio;
     std::shared_ptr<Application> m_application;
     std::vector<std::shared_ptr<AlertDialog>> m_showingDialogs;
     std::vector<std::shared_ptr<AlertDialog>> m_dialogLog;
-    std::function<void(std::exception_ptr)> m_onUncaught;
     std::unique_ptr<QWidget> m_headlessHost;
     friend class Activity;
 };

@@ -58,8 +58,10 @@ private:
                 continue;
             }
             auto first = m_timers.begin();
-            if (first->first.first > std::chrono::steady_clock::now()) {
-                m_changed.wait_until(lock, first->first.first);
+            // A copy: the timer may be cancelled (and its entry freed) while this waits.
+            const auto due = first->first.first;
+            if (due > std::chrono::steady_clock::now()) {
+                m_changed.wait_until(lock, due);
                 continue;
             }
             auto callback = std::move(first->second);

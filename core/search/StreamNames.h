@@ -18,8 +18,8 @@ public:
 };
 
 // The key under which a played stream is remembered among the recent streams: the folded title,
-// then the year and the season/episode code ("the office us s05e14"); "" when the name gives no
-// title. KeyFor(KeyFor(n)) == KeyFor(n).
+// then the year and the season/episode code ("the office us s05e14", "show episode 5" without a
+// season); "" when the name gives no title. KeyFor(KeyFor(n)) == KeyFor(n).
 class RecentStreams {
 public:
     static std::string KeyFor(std::string_view name);

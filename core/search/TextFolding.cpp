@@ -100,6 +100,9 @@ char32_t Decode(std::string_view text, std::size_t& i) {
         value = (value << 6) | (next & 0x3F);
     }
     i += static_cast<std::size_t>(length);
+    // Overlong forms, surrogates and values beyond Unicode are not characters.
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < smallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return Invalid;
     return value;
 }
 

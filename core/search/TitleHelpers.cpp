@@ -204,13 +204,20 @@ std::string StreamNames::BaseName(std::string_view name) {
 }
 
 std::string RecentStreams::KeyFor(std::string_view name) {
-    const ParsedTitle parsed = FileNameFacts::ParseTitle(name);
-    std::string key = TextFolding::FoldedWords(parsed.Title);
+    // Built from the title's folded tokens, so that reading the key again gives the same title.
+    const auto analysis = ReleaseTokens::Analyze(name);
+    std::string key;
+    for (std::size_t i = 0; i < analysis.TitleEnd; ++i) {
+        if (!key.empty()) key += ' ';
+        key += analysis.Tokens[i].Text;
+    }
     if (key.empty()) return key;
+    const ParsedTitle parsed{std::string(), analysis.Year, analysis.Season, analysis.Episode};
     if (parsed.Year) key += " " + std::to_string(*parsed.Year);
     std::string code = CodeOf(parsed);
-    if (code.empty() && parsed.Episode) code = "E" + TwoDigits(*parsed.Episode);
     for (char& c : code) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    // An episode without a season in the one lower-case form that reads back as an episode.
+    if (code.empty() && parsed.Episode) code = "episode " + std::to_string(*parsed.Episode);
     if (!code.empty()) key += " " + code;
     return key;
 }

@@ -80,6 +80,18 @@ void RequireYear(const std::optional<std::int32_t>& year) {
 
 std::string TrimText(const std::string& text) { return detail::TrimKey(text); }
 
+// Runs `start` and hands back its task; a failure while starting (an argument error, a cancelled
+// token) becomes a faulted task too, so that callers meet every failure in the same place.
+template <class Start>
+auto Guarded(Start start) -> decltype(start()) {
+    using Result = typename decltype(start())::ValueType;
+    try {
+        return start();
+    } catch (...) {
+        return Task<>::FromException<Result>(std::current_exception());
+    }
+}
+
 // ---- helpers ----
 
 std::string Today(const State& s) {
@@ -611,16 +623,18 @@ void TmdbMetadataProvider::UseKeyTestClient(std::shared_ptr<Core::IHttpClient> h
 }
 
 Task<std::int32_t> TmdbMetadataProvider::TestKeyAsync(std::string key, CancellationToken cancellationToken) {
-    std::shared_ptr<Core::IHttpClient> client;
-    std::string baseAddress;
-    {
-        auto& registry = KeyTestRegistry();
-        std::lock_guard lock(registry.Mutex);
-        client = registry.Weak.lock();
-        baseAddress = registry.BaseAddress;
-    }
-    if (!client) throw Core::InvalidOperationException("No HTTP client is registered for the TMDb key test.");
-    return TestKeyAsync(std::move(key), std::move(client), std::move(baseAddress), cancellationToken);
+    return Guarded([&] {
+        std::shared_ptr<Core::IHttpClient> client;
+        std::string baseAddress;
+        {
+            auto& registry = KeyTestRegistry();
+            std::lock_guard lock(registry.Mutex);
+            client = registry.Weak.lock();
+            baseAddress = registry.BaseAddress;
+        }
+        if (!client) throw Core::InvalidOperationException("No HTTP client is registered for the TMDb key test.");
+        return TestKeyAsync(std::move(key), std::move(client), std::move(baseAddress), cancellationToken);
+    });
 }
 
 Task<std::int32_t> TmdbMetadataProvider::TestKeyAsync(std::string key, std::shared_ptr<Core::IHttpClient> httpClient,
@@ -653,10 +667,12 @@ Task<std::int32_t> TmdbMetadataProvider::TestKeyAsync(std::string key, std::shar
 Task<TitleList> TmdbMetadataProvider::GetCategoryTitlesAsync(std::int32_t categoryId, Language language,
                                                              std::int32_t listMode,
                                                              CancellationToken cancellationToken) {
-    RequireRange(listMode, 0, 2, "listMode");
-    m_state->NoteLanguage(language);
-    return PagedListAsync(m_state, CategoryQuery(m_state, MediaKind::Film, categoryId, listMode), language, 1, {},
-                          cancellationToken);
+    return Guarded([&] {
+        RequireRange(listMode, 0, 2, "listMode");
+        m_state->NoteLanguage(language);
+        return PagedListAsync(m_state, CategoryQuery(m_state, MediaKind::Film, categoryId, listMode), language, 1, {},
+                              cancellationToken);
+    });
 }
 
 namespace {
@@ -676,106 +692,138 @@ Task<std::vector<Core::CatalogSection>> CategoriesAsync(State s, std::string pat
 
 Task<std::vector<Core::CatalogSection>> TmdbMetadataProvider::GetCategoriesAsync(Language language,
                                                                                 CancellationToken cancellationToken) {
-    return CategoriesAsync(m_state, "/genre/movie/list", language, cancellationToken);
+    return Guarded([&] {
+        return CategoriesAsync(m_state, "/genre/movie/list", language, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetOtherCategoryTitlesAsync(std::int32_t categoryId, Language language,
                                                                   std::int32_t listMode,
                                                                   CancellationToken cancellationToken) {
-    RequireRange(listMode, 0, 2, "listMode");
-    m_state->NoteLanguage(language);
-    return PagedListAsync(m_state, CategoryQuery(m_state, MediaKind::Series, categoryId, listMode), language, 1, {},
-                          cancellationToken);
+    return Guarded([&] {
+        RequireRange(listMode, 0, 2, "listMode");
+        m_state->NoteLanguage(language);
+        return PagedListAsync(m_state, CategoryQuery(m_state, MediaKind::Series, categoryId, listMode), language, 1, {},
+                              cancellationToken);
+    });
 }
 
 Task<std::vector<Core::CatalogSection>> TmdbMetadataProvider::GetOtherCategoriesAsync(
     Language language, CancellationToken cancellationToken) {
-    return CategoriesAsync(m_state, "/genre/tv/list", language, cancellationToken);
+    return Guarded([&] {
+        return CategoriesAsync(m_state, "/genre/tv/list", language, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetListScreenTitlesAsync(std::string listSelector, Language language,
                                                                CancellationToken cancellationToken) {
-    TmdbListSelector selector = ParseSelector(listSelector);
-    m_state->NoteLanguage(language);
-    return SelectorListAsync(m_state, std::move(selector), language, 1, cancellationToken);
+    return Guarded([&] {
+        TmdbListSelector selector = ParseSelector(listSelector);
+        m_state->NoteLanguage(language);
+        return SelectorListAsync(m_state, std::move(selector), language, 1, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetMoreTitlesAsync(std::string listSelector, std::int32_t page,
                                                          CancellationToken cancellationToken) {
-    RequirePage(page);
-    TmdbListSelector selector = ParseSelector(listSelector);
-    return SelectorListAsync(m_state, std::move(selector), m_state->RecentLanguage(), page, cancellationToken);
+    return Guarded([&] {
+        RequirePage(page);
+        TmdbListSelector selector = ParseSelector(listSelector);
+        return SelectorListAsync(m_state, std::move(selector), m_state->RecentLanguage(), page, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetFeaturedListAsync(std::int32_t kind, Language language,
                                                            CancellationToken cancellationToken) {
-    RequireRange(kind, 0, 1, "kind");
-    m_state->NoteLanguage(language);
-    return PagedListAsync(m_state, FeaturedQuery(kind), language, 1, {}, cancellationToken);
+    return Guarded([&] {
+        RequireRange(kind, 0, 1, "kind");
+        m_state->NoteLanguage(language);
+        return PagedListAsync(m_state, FeaturedQuery(kind), language, 1, {}, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetSecondFeaturedListAsync(Language language, std::int32_t kind,
                                                                  std::optional<std::string> contentCode,
                                                                  CancellationToken cancellationToken) {
-    RequireRange(kind, 0, 1, "kind");
-    const auto code = detail::NormalizeContentCode(contentCode);
-    m_state->NoteLanguage(language);
-    return PagedListAsync(m_state, SecondFeaturedQuery(kind, code), language, 1, {}, cancellationToken);
+    return Guarded([&] {
+        RequireRange(kind, 0, 1, "kind");
+        const auto code = detail::NormalizeContentCode(contentCode);
+        m_state->NoteLanguage(language);
+        return PagedListAsync(m_state, SecondFeaturedQuery(kind, code), language, 1, {}, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetRowList1Async(Language language, std::optional<std::string> contentCode,
                                                        CancellationToken cancellationToken) {
-    const auto code = detail::NormalizeContentCode(contentCode);
-    m_state->NoteLanguage(language);
-    return PagedListAsync(m_state, RowQuery(1, code), language, 1, {}, cancellationToken);
+    return Guarded([&] {
+        const auto code = detail::NormalizeContentCode(contentCode);
+        m_state->NoteLanguage(language);
+        return PagedListAsync(m_state, RowQuery(1, code), language, 1, {}, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetRowList2Async(Language language, CancellationToken cancellationToken) {
-    m_state->NoteLanguage(language);
-    return PagedListAsync(m_state, RowQuery(2, std::nullopt), language, 1, {}, cancellationToken);
+    return Guarded([&] {
+        m_state->NoteLanguage(language);
+        return PagedListAsync(m_state, RowQuery(2, std::nullopt), language, 1, {}, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetRowList3Async(Language language, std::optional<std::string> contentCode,
                                                        CancellationToken cancellationToken) {
-    const auto code = detail::NormalizeContentCode(contentCode);
-    m_state->NoteLanguage(language);
-    return PagedListAsync(m_state, RowQuery(3, code), language, 1, {}, cancellationToken);
+    return Guarded([&] {
+        const auto code = detail::NormalizeContentCode(contentCode);
+        m_state->NoteLanguage(language);
+        return PagedListAsync(m_state, RowQuery(3, code), language, 1, {}, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetRowList4Async(Language language, CancellationToken cancellationToken) {
-    m_state->NoteLanguage(language);
-    return PagedListAsync(m_state, RowQuery(4, std::nullopt), language, 1, {}, cancellationToken);
+    return Guarded([&] {
+        m_state->NoteLanguage(language);
+        return PagedListAsync(m_state, RowQuery(4, std::nullopt), language, 1, {}, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetRowList5Async(Language language, CancellationToken cancellationToken) {
-    m_state->NoteLanguage(language);
-    return PagedListAsync(m_state, RowQuery(5, std::nullopt), language, 1, {}, cancellationToken);
+    return Guarded([&] {
+        m_state->NoteLanguage(language);
+        return PagedListAsync(m_state, RowQuery(5, std::nullopt), language, 1, {}, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetRowList6Async(Language language, CancellationToken cancellationToken) {
-    m_state->NoteLanguage(language);
-    return PagedListAsync(m_state, RowQuery(6, std::nullopt), language, 1, {}, cancellationToken);
+    return Guarded([&] {
+        m_state->NoteLanguage(language);
+        return PagedListAsync(m_state, RowQuery(6, std::nullopt), language, 1, {}, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetGridTitlesAsync(std::string titleId, Language language,
                                                          CancellationToken cancellationToken) {
-    RequireText(titleId, "titleId");
-    m_state->NoteLanguage(language);
-    return RelatedAsync(m_state, std::move(titleId), language, 1, cancellationToken);
+    return Guarded([&] {
+        RequireText(titleId, "titleId");
+        m_state->NoteLanguage(language);
+        return RelatedAsync(m_state, std::move(titleId), language, 1, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetGridTitles2Async(std::string groupId, Language language,
                                                           CancellationToken cancellationToken) {
-    RequireText(groupId, "groupId");
-    m_state->NoteLanguage(language);
-    return GroupAsync(m_state, std::move(groupId), language, 1, cancellationToken);
+    return Guarded([&] {
+        RequireText(groupId, "groupId");
+        m_state->NoteLanguage(language);
+        return GroupAsync(m_state, std::move(groupId), language, 1, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetGridTitles3Async(std::string creditId, Language language,
                                                           CancellationToken cancellationToken) {
-    RequireText(creditId, "creditId");
-    m_state->NoteLanguage(language);
-    return CreditAsync(m_state, std::move(creditId), language, 1, cancellationToken);
+    return Guarded([&] {
+        RequireText(creditId, "creditId");
+        m_state->NoteLanguage(language);
+        return CreditAsync(m_state, std::move(creditId), language, 1, cancellationToken);
+    });
 }
 
 namespace {
@@ -829,22 +877,30 @@ Task<bool> CheckAccessOfAsync(State s, CancellationToken token) {
 Task<std::optional<CatalogTitle>> TmdbMetadataProvider::GetRememberedTitleAsync(std::string sourceId,
                                                                                 std::string fileKey,
                                                                                 CancellationToken cancellationToken) {
-    return RememberedAsync(m_state, std::move(sourceId), std::move(fileKey), cancellationToken);
+    return Guarded([&] {
+        return RememberedAsync(m_state, std::move(sourceId), std::move(fileKey), cancellationToken);
+    });
 }
 
 Task<> TmdbMetadataProvider::RememberTitleAsync(std::string sourceId, std::string fileKey,
                                                 std::optional<CatalogTitle> title,
                                                 CancellationToken cancellationToken) {
-    return RememberAsync(m_state, std::move(sourceId), std::move(fileKey), std::move(title), cancellationToken);
+    return Guarded([&] {
+        return RememberAsync(m_state, std::move(sourceId), std::move(fileKey), std::move(title), cancellationToken);
+    });
 }
 
 Task<bool> TmdbMetadataProvider::CheckAccessAsync(CancellationToken cancellationToken) {
-    return CheckAccessOfAsync(m_state, cancellationToken);
+    return Guarded([&] {
+        return CheckAccessOfAsync(m_state, cancellationToken);
+    });
 }
 
 Task<> TmdbMetadataProvider::ForgetRememberedTitleAsync(std::string sourceId, std::string fileKey, std::string kind,
                                                         CancellationToken cancellationToken) {
-    return ForgetAsync(m_state, std::move(sourceId), std::move(fileKey), std::move(kind), cancellationToken);
+    return Guarded([&] {
+        return ForgetAsync(m_state, std::move(sourceId), std::move(fileKey), std::move(kind), cancellationToken);
+    });
 }
 
 namespace {
@@ -876,18 +932,24 @@ Task<TitleList> EpisodesAsync(State s, std::string titleId, std::int32_t season,
 
 Task<std::optional<CatalogTitle>> TmdbMetadataProvider::GetSeriesAsync(std::string titleId, Language language,
                                                                        CancellationToken cancellationToken) {
-    return SeriesAsync(m_state, std::move(titleId), language, cancellationToken);
+    return Guarded([&] {
+        return SeriesAsync(m_state, std::move(titleId), language, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::GetSeasonEpisodesAsync(std::string titleId, std::int32_t season,
                                                              Language language, CancellationToken cancellationToken) {
-    return EpisodesAsync(m_state, std::move(titleId), season, language, cancellationToken);
+    return Guarded([&] {
+        return EpisodesAsync(m_state, std::move(titleId), season, language, cancellationToken);
+    });
 }
 
 Task<> TmdbMetadataProvider::ClearCacheAsync(CancellationToken cancellationToken) {
-    cancellationToken.ThrowIfCancellationRequested();
-    m_state->Api->ClearCache();
-    return Task<>::CompletedTask();
+    return Guarded([&] {
+        cancellationToken.ThrowIfCancellationRequested();
+        m_state->Api->ClearCache();
+        return Task<>::CompletedTask();
+    });
 }
 
 // ---- IMetadataLookup ----
@@ -895,13 +957,17 @@ Task<> TmdbMetadataProvider::ClearCacheAsync(CancellationToken cancellationToken
 Task<TitleList> TmdbMetadataProvider::SearchFilmsAsync(std::string text, std::optional<std::int32_t> year,
                                                        std::int32_t page, Language language,
                                                        CancellationToken cancellationToken) {
-    return SearchAsync(m_state, MediaKind::Film, std::move(text), year, page, language, cancellationToken);
+    return Guarded([&] {
+        return SearchAsync(m_state, MediaKind::Film, std::move(text), year, page, language, cancellationToken);
+    });
 }
 
 Task<TitleList> TmdbMetadataProvider::SearchSeriesAsync(std::string text, std::optional<std::int32_t> year,
                                                         std::int32_t page, Language language,
                                                         CancellationToken cancellationToken) {
-    return SearchAsync(m_state, MediaKind::Series, std::move(text), year, page, language, cancellationToken);
+    return Guarded([&] {
+        return SearchAsync(m_state, MediaKind::Series, std::move(text), year, page, language, cancellationToken);
+    });
 }
 
 namespace {
@@ -977,28 +1043,38 @@ Task<std::optional<Core::CreditInfo>> CreditInfoAsync(State s, std::string credi
 
 Task<std::optional<CatalogTitle>> TmdbMetadataProvider::GetTitleMediaAsync(std::string titleId, Language language,
                                                                            CancellationToken cancellationToken) {
-    return TitleMediaAsync(m_state, std::move(titleId), language, cancellationToken);
+    return Guarded([&] {
+        return TitleMediaAsync(m_state, std::move(titleId), language, cancellationToken);
+    });
 }
 
 Task<std::optional<Core::TitleIdentifiers>> TmdbMetadataProvider::LookUpTitleAsync(
     std::string titleId, CancellationToken cancellationToken) {
-    return IdentifiersAsync(m_state, std::move(titleId), cancellationToken);
+    return Guarded([&] {
+        return IdentifiersAsync(m_state, std::move(titleId), cancellationToken);
+    });
 }
 
 Task<std::vector<Core::TrailerVideo>> TmdbMetadataProvider::GetTitleLinksAsync(std::string titleId,
                                                                               CancellationToken cancellationToken) {
-    return LinksAsync(m_state, std::move(titleId), cancellationToken);
+    return Guarded([&] {
+        return LinksAsync(m_state, std::move(titleId), cancellationToken);
+    });
 }
 
 Task<std::optional<CatalogTitle>> TmdbMetadataProvider::GetTitleByKeyAsync(std::string seriesKey, std::int32_t season,
                                                                            std::int32_t episode, Language language,
                                                                            CancellationToken cancellationToken) {
-    return EpisodeByKeyAsync(m_state, std::move(seriesKey), season, episode, language, cancellationToken);
+    return Guarded([&] {
+        return EpisodeByKeyAsync(m_state, std::move(seriesKey), season, episode, language, cancellationToken);
+    });
 }
 
 Task<std::optional<Core::CreditInfo>> TmdbMetadataProvider::GetGridExtraTitlesAsync(
     std::string creditId, Language language, CancellationToken cancellationToken) {
-    return CreditInfoAsync(m_state, std::move(creditId), language, cancellationToken);
+    return Guarded([&] {
+        return CreditInfoAsync(m_state, std::move(creditId), language, cancellationToken);
+    });
 }
 
 }  // namespace Tavro::Metadata::Tmdb

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "platform/Platform.h"
+#include "platform/view/Display.h"
 #include "platform/app/ActivityManager.h"
 #include "platform/app/Fragment.h"
 #include "platform/app/LayoutInflater.h"
@@ -126,6 +127,11 @@ void Activity::RunOnUiThread(std::function<void()> action) { RunOnMainThread(std
 Window* Activity::GetWindow() const {
     auto* platform = Platform::TryCurrent();
     return platform ? platform->GetWindow() : nullptr;
+}
+
+std::shared_ptr<Display> Activity::GetDisplay() const {
+    auto* platform = Platform::TryCurrent();
+    return platform ? platform->GetDefaultDisplay() : nullptr;
 }
 
 FragmentManager& Activity::GetSupportFragmentManager() { return *m_fragments; }

@@ -13,6 +13,7 @@
 
 namespace Tavro::Platform {
 
+class Display;
 class FragmentManager;
 class FrameLayout;
 class View;
@@ -94,6 +95,8 @@ public:
 
     // The window (none when the platform runs without one).
     Window* GetWindow() const;
+    // The display the screen shows on (API 30); none when there is none.
+    std::shared_ptr<Display> GetDisplay() const;
     FragmentManager& GetSupportFragmentManager();
     FragmentManager& GetFragmentManager() { return GetSupportFragmentManager(); }
 

@@ -7,6 +7,7 @@
 #include "platform/app/Activity.h"
 #include "platform/app/ActivityRegistry.h"
 #include "platform/app/Application.h"
+#include "platform/app/ExternalLauncher.h"
 #include "platform/app/Fragment.h"
 #include "platform/os/Looper.h"
 #include "platform/view/ViewRoot.h"
@@ -89,6 +90,12 @@ void ActivityManager::StartActivity(Context* from, const Intent& intent, int req
         // recorded; the host decides whether anything opens.
         if (!intent.GetAction()) throw ActivityNotFoundException("An intent without component or action has no handler");
         Log().Information("External start of {Action}", *intent.GetAction());
+        // Web addresses go to the desktop's browser; nothing else leaves the program.
+        const auto& data = intent.GetData();
+        if (m_mode == StartMode::Run && *intent.GetAction() == Intent::ActionView && data &&
+            ExternalLauncher::CanOpen(*data) && !ExternalLauncher::Open(*data)) {
+            throw ActivityNotFoundException("No browser could open the address");
+        }
         return;
     }
     if (m_mode == StartMode::Record) return;

@@ -31,7 +31,8 @@ struct StartedIntent {
 //   NEW_TASK | CLEAR_TASK        finish the whole stack (top first); the target is the only activity
 //   CLEAR_TOP | SINGLE_TOP       an existing instance comes to the top, those above it finish
 //                                (the new intent is not delivered); else push
-//   NEW_TASK without a component an external handler (browser, settings): recorded
+//   no component                 an external handler (browser, settings): recorded; a VIEW of an
+//                                http(s) address is also handed to ExternalLauncher (Run mode)
 class ActivityManager {
 public:
     enum class StartMode { Run, Record };

@@ -28,6 +28,16 @@ void ActivityRegistry::RegisterFragment(const std::string& className, FragmentFa
     if (type) m_names.insert_or_assign(*type, className);
 }
 
+void ActivityRegistry::RegisterReceiver(const std::string& className, ReceiverFactory factory,
+                                        std::optional<std::type_index> type) {
+    if (className.empty()) throw Core::ArgumentNullException("className");
+    if (!factory) throw Core::ArgumentNullException("factory");
+    std::lock_guard lock(m_mutex);
+    m_receivers[className] = std::move(factory);
+    m_components[className] = "receiver";
+    if (type) m_names.insert_or_assign(*type, className);
+}
+
 void ActivityRegistry::RegisterComponent(const std::string& className, const std::string& kind) {
     if (className.empty()) throw Core::ArgumentNullException("className");
     std::lock_guard lock(m_mutex);
@@ -56,6 +66,17 @@ std::shared_ptr<Fragment> ActivityRegistry::CreateFragment(const std::string& cl
         std::lock_guard lock(m_mutex);
         auto it = m_fragments.find(className);
         if (it == m_fragments.end()) return nullptr;
+        factory = it->second;
+    }
+    return factory();
+}
+
+std::shared_ptr<BroadcastReceiver> ActivityRegistry::CreateReceiver(const std::string& className) const {
+    ReceiverFactory factory;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_receivers.find(className);
+        if (it == m_receivers.end()) return nullptr;
         factory = it->second;
     }
     return factory();

@@ -4,12 +4,15 @@
 #include "platform/Platform.h"
 #include "platform/app/ActivityManager.h"
 #include "platform/app/Application.h"
+#include "platform/app/BroadcastManager.h"
+#include "platform/app/BroadcastReceiver.h"
 #include "platform/app/Intent.h"
 #include "platform/content/AssetManager.h"
 #include "platform/content/PackageManager.h"
 #include "platform/content/Resources.h"
 #include "platform/content/SharedPreferences.h"
 #include "platform/os/Folders.h"
+#include "platform/view/WindowManager.h"
 
 namespace Tavro::Platform {
 
@@ -48,11 +51,33 @@ void Context::StartForegroundService(const Intent& intent) {
 }
 
 void Context::SendBroadcast(const Intent& intent) {
-    if (auto* platform = Platform::TryCurrent()) platform->Activities().RecordStart("broadcast", intent, this);
+    if (auto* platform = Platform::TryCurrent()) platform->Broadcasts().SendBroadcast(this, intent);
+}
+
+void Context::RegisterReceiver(std::shared_ptr<BroadcastReceiver> receiver, const IntentFilter& filter) {
+    auto* platform = Platform::TryCurrent();
+    if (!platform) throw Core::InvalidOperationException("No platform is running");
+    platform->Broadcasts().RegisterReceiver(this, std::move(receiver), filter);
+}
+
+void Context::UnregisterReceiver(const std::shared_ptr<BroadcastReceiver>& receiver) {
+    auto* platform = Platform::TryCurrent();
+    if (!platform) throw Core::InvalidOperationException("No platform is running");
+    platform->Broadcasts().UnregisterReceiver(receiver);
 }
 
 int Context::CheckSelfPermission(const std::string& permission) const {
     return PackageManager::Instance().CheckPermission(permission);
+}
+
+std::shared_ptr<WindowManager> Context::GetWindowManager() const {
+    if (!Platform::TryCurrent()) return nullptr;
+    return std::make_shared<WindowManager>();
+}
+
+std::shared_ptr<AudioManager> Context::GetAudioManager() const {
+    auto* platform = Platform::TryCurrent();
+    return platform ? platform->GetAudioManager() : nullptr;
 }
 
 void Application::RegisterActivityLifecycleCallbacks(std::shared_ptr<IActivityLifecycleCallbacks> callbacks) {

@@ -10,11 +10,15 @@ namespace Tavro::Platform {
 class Activity;
 class Application;
 class AssetManager;
+class AudioManager;
+class BroadcastReceiver;
 class Intent;
+class IntentFilter;
 class PackageManager;
 class Resources;
 class SharedPreferences;
 class Window;
+class WindowManager;
 
 // What a screen reaches through its context: the application, resources, folders, preferences,
 // package information and starting other components.
@@ -47,9 +51,18 @@ public:
     // Service starts are recorded.
     void StartService(const Intent& intent);
     void StartForegroundService(const Intent& intent);
+    // Recorded, then delivered on the main thread (see BroadcastManager); callable from any thread.
     void SendBroadcast(const Intent& intent);
+    // The receiver hears matching implicit broadcasts with this context until unregistered.
+    void RegisterReceiver(std::shared_ptr<BroadcastReceiver> receiver, const IntentFilter& filter);
+    // Throws ArgumentException when it is not registered.
+    void UnregisterReceiver(const std::shared_ptr<BroadcastReceiver>& receiver);
 
     int CheckSelfPermission(const std::string& permission) const;
+
+    // System services; none when the device lacks them.
+    std::shared_ptr<WindowManager> GetWindowManager() const;
+    std::shared_ptr<AudioManager> GetAudioManager() const;
 
     // An activity context answers itself; others none.
     virtual Activity* AsActivity() { return nullptr; }

@@ -218,6 +218,19 @@ Intent Intent::ParseUri(const std::string& text, int) {
     return intent;
 }
 
+bool Intent::FilterEquals(const Intent& other) const {
+    return m_component == other.m_component && m_action == other.m_action && m_type == other.m_type &&
+           m_package == other.m_package && m_data == other.m_data && m_categories == other.m_categories;
+}
+
+void Intent::FillIn(const Intent& other) {
+    if (!m_action && other.m_action) m_action = other.m_action;
+    if (!m_data && other.m_data) m_data = other.m_data;
+    if (!m_type && other.m_type) m_type = other.m_type;
+    if (m_categories.empty()) m_categories = other.m_categories;
+    if (other.m_extras) Extras().PutAll(*other.m_extras);
+}
+
 bool Intent::operator==(const Intent& other) const {
     return m_component == other.m_component && m_action == other.m_action && m_type == other.m_type &&
            m_package == other.m_package && m_data == other.m_data && m_categories == other.m_categories &&

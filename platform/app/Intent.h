@@ -95,6 +95,13 @@ public:
     std::string ToUri(int flags = UriIntentScheme) const;
     static Intent ParseUri(const std::string& text, int flags = UriIntentScheme);
 
+    // Same action, data, type, package, component and categories (extras and flags aside): the
+    // identity pending intents are looked up by.
+    bool FilterEquals(const Intent& other) const;
+    // Copies the other intent's extras in, and its action, data, type and categories where this
+    // one has none.
+    void FillIn(const Intent& other);
+
     bool operator==(const Intent& other) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/content/PackageManager.h"
 
+#include "platform/content/PackageInstaller.h"
 #include "platform/os/Build.h"
 
 namespace Tavro::Platform {
@@ -39,6 +40,16 @@ bool PackageManager::CanRequestPackageInstalls() const {
     return CheckPermission(PermissionRequestInstallPackages) == PermissionGranted;
 }
 
+PackageInstaller* PackageManager::GetPackageInstaller() const {
+    std::lock_guard lock(m_mutex);
+    return m_installerAvailable ? &PackageInstaller::Instance() : nullptr;
+}
+
+void PackageManager::SetPackageInstallerAvailable(bool available) {
+    std::lock_guard lock(m_mutex);
+    m_installerAvailable = available;
+}
+
 void PackageManager::SetFeature(const std::string& feature, bool present) {
     std::lock_guard lock(m_mutex);
     m_features[feature] = present;
@@ -53,6 +64,7 @@ void PackageManager::ResetForTesting() {
     std::lock_guard lock(m_mutex);
     m_features.clear();
     m_permissions.clear();
+    m_installerAvailable = true;
     // This build has no microphone recognizer, no picture-in-picture and no TV home screen.
     m_features[FeatureMicrophone] = false;
     m_features[FeaturePictureInPicture] = false;

@@ -9,6 +9,8 @@
 
 namespace Tavro::Platform {
 
+class PackageInstaller;
+
 struct PackageInfo {
     std::string PackageName;
     std::string VersionName;
@@ -44,6 +46,10 @@ public:
     // True below API 26; from 26 on, the install permission's state.
     bool CanRequestPackageInstalls() const;
 
+    // The package installer; none when tests make it absent.
+    PackageInstaller* GetPackageInstaller() const;
+    void SetPackageInstallerAvailable(bool available);
+
     void SetFeature(const std::string& feature, bool present);
     void SetPermission(const std::string& permission, bool granted);
     void ResetForTesting();
@@ -53,6 +59,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, bool> m_features;
     std::map<std::string, bool> m_permissions;
+    bool m_installerAvailable = true;
 };
 
 }  // namespace Tavro::Platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/PlatformApplication.h"
 #include "platform/app/Activity.h"
 #include "platform/app/ActivityManager.h"
 #include "platform/app/ActivityRegistry.h"
@@ -168,7 +169,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication qt(argc, argv);
+    PlatformApplication qt(argc, argv);
     auto options = PlatformOptions::FromArguments(argc, argv);
     std::string screenshot;
     for (int i = 1; i < argc; ++i) {

@@ -315,6 +315,9 @@ View* BaseGridView::FocusSearch(View* focused, int direction) {
         const bool front = horizontal ? direction == FocusLeft : direction == FocusUp;
         const bool end = horizontal ? direction == FocusRight : direction == FocusDown;
         if ((front && !m_focusOutFront) || (end && !m_focusOutEnd)) return focused;
+        // Leaving sideways may land only outside: another item of this grid is not a neighbour.
+        View* outside = ViewGroup::FocusSearch(focused, direction);
+        return outside && PositionOf(outside) >= 0 ? focused : outside;
     }
     return ViewGroup::FocusSearch(focused, direction);
 }

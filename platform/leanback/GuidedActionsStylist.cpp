@@ -75,6 +75,8 @@ std::shared_ptr<Drawable> RowBackground() {
     focused->SetCornerRadius(static_cast<float>(DpToPx(4)));
     auto states = std::make_shared<StateListDrawable>();
     states->AddState({StateListDrawable::StateFlag::Focused}, focused);
+    // A row being edited (its field holds the focus) stays lit.
+    states->AddState({StateListDrawable::StateFlag::Selected}, focused);
     states->AddState({}, std::make_shared<ColorDrawable>(Color::Transparent));
     return states;
 }

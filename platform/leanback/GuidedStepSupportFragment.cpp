@@ -594,9 +594,13 @@ void GuidedStepSupportFragment::StartEditing(RowEntry& entry) {
     field->SetText(std::move(text));
     field->SetVisibility(View::Visible);
     entry.holder->m_editing = field;
+    entry.holder->GetItemView()->SetActivated(true);
     field->SetFocusable(true);
     field->SetFocusableInTouchMode(true);
-    if (!field->RequestFocus()) entry.holder->m_editing = nullptr;
+    if (!field->RequestFocus()) {
+        entry.holder->m_editing = nullptr;
+        entry.holder->GetItemView()->SetActivated(false);
+    }
 }
 
 void GuidedStepSupportFragment::FinishEditing(RowEntry& entry, bool commit, bool moveFocus) {
@@ -608,6 +612,7 @@ void GuidedStepSupportFragment::FinishEditing(RowEntry& entry, bool commit, bool
     const bool description = field == holder->GetDescriptionView();
     const std::string text = field->GetText();
     holder->m_editing = nullptr;
+    holder->GetItemView()->SetActivated(false);
     if (commit) {
         if (description) {
             if (action->GetEditDescription()) action->SetEditDescription(text);

@@ -10,7 +10,12 @@
 #include <unistd.h>
 
 #include "core/async/Clock.h"
+#include "platform/PlatformApplication.h"
 #include "platform/app/Application.h"
+#include "platform/app/BroadcastManager.h"
+#include "platform/app/ExternalLauncher.h"
+#include "platform/content/PackageInstaller.h"
+#include "platform/testing/FakeSpeechEngine.h"
 #include "platform/app/Window.h"
 #include "platform/content/AssetManager.h"
 #include "platform/content/PackageManager.h"
@@ -49,7 +54,7 @@ void PlatformHarness::EnsureQtApplication() {
     static char name[] = "tavro-tests";
     static char* argv[] = {name, nullptr};
     // Kept for the whole process: Qt does not like a second application object.
-    new QApplication(argc, argv);
+    new PlatformApplication(argc, argv);
 }
 
 PlatformHarness::PlatformHarness() : PlatformHarness(Options{}) {}
@@ -63,6 +68,12 @@ PlatformHarness::PlatformHarness(Options options) : m_options(options) {
     SystemProperties::ResetForTesting();
     Build::ResetForTesting();
     PackageManager::Instance().ResetForTesting();
+    PackageInstaller::Instance().ResetForTesting();
+    SpeechRecognizer::SetEngine(nullptr);
+    ExternalLauncher::SetOpener([opens = m_externalOpens, succeeds = m_externalOpenSucceeds](const Uri& address) {
+        opens->push_back(address.ToString());
+        return *succeeds;
+    });
     AssetManager::Instance().ResetForTesting();
     Culture::ResetForTesting();
     ViewPropertyAnimator::SetDurationScale(options.InstantAnimations ? 0.0f : 1.0f);
@@ -80,7 +91,11 @@ PlatformHarness::PlatformHarness(Options options) : m_options(options) {
 }
 
 PlatformHarness::~PlatformHarness() {
+    PackageInstaller::Instance().WaitForCommits();
     m_platform.reset();
+    PackageInstaller::Instance().ResetForTesting();
+    SpeechRecognizer::SetEngine(nullptr);
+    ExternalLauncher::SetOpener(nullptr);
     QCoreApplication::processEvents();
     Core::Clock::SetCurrent(nullptr);
     ViewPropertyAnimator::SetDurationScale(1.0f);
@@ -103,6 +118,22 @@ std::vector<std::string> PlatformHarness::TaskStack() const { return m_platform-
 
 const std::vector<StartedIntent>& PlatformHarness::StartedIntents() const {
     return m_platform->Activities().StartedIntents();
+}
+
+void PlatformHarness::SendBroadcast(const Intent& intent) {
+    m_platform->Broadcasts().SendBroadcast(m_platform->GetApplication(), intent);
+    RunUntilIdle();
+}
+
+void PlatformHarness::RunUntilInstallsDone() {
+    PackageInstaller::Instance().WaitForCommits();
+    RunUntilIdle();
+}
+
+std::shared_ptr<FakeSpeechEngine> PlatformHarness::InstallSpeechEngine() {
+    auto engine = std::make_shared<FakeSpeechEngine>();
+    SpeechRecognizer::SetEngine(engine);
+    return engine;
 }
 
 bool PlatformHarness::RunOne() { return m_platform->MainLooper()->RunOne(); }

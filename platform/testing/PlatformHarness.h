@@ -23,6 +23,8 @@ class Bitmap;
 
 namespace Tavro::Platform::Testing {
 
+class FakeSpeechEngine;
+
 // Runs screens headless (Qt's offscreen platform) on a manual clock in a temporary TAVRO_HOME:
 // start activities, step the main loop, move time, press keys, read views, dialogs, toasts,
 // started intents and the task stack, and take pictures of the window. One per test.
@@ -63,6 +65,18 @@ public:
     std::vector<std::string> TaskStack() const;
     const std::vector<StartedIntent>& StartedIntents() const;
     void PressBack() { PressKey(KeyEvent::KeycodeBack); }
+
+    // ---- broadcasts, external handlers, installs, speech ----
+    // Sends the broadcast (as the application would) and runs the loop until idle.
+    void SendBroadcast(const Intent& intent);
+    // Web addresses handed to the browser, in order (nothing is really opened in tests).
+    const std::vector<std::string>& ExternalOpens() const { return *m_externalOpens; }
+    // Whether the browser "starts" (false: the start fails with activity-not-found).
+    void SetExternalOpenSucceeds(bool succeeds) { *m_externalOpenSucceeds = succeeds; }
+    // Waits for committed install sessions, then runs the loop until idle (their statuses arrive).
+    void RunUntilInstallsDone();
+    // Makes speech recognition available through a fake engine (removed with the harness).
+    std::shared_ptr<FakeSpeechEngine> InstallSpeechEngine();
 
     // ---- the loop and the clock ----
     bool RunOne();
@@ -111,6 +125,8 @@ private:
     std::shared_ptr<Core::ManualClock> m_clock;
     std::unique_ptr<Platform> m_platform;
     std::int64_t m_downTime = 0;
+    std::shared_ptr<std::vector<std::string>> m_externalOpens = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<bool> m_externalOpenSucceeds = std::make_shared<bool>(true);
 };
 
 }  // namespace Tavro::Platform::Testing

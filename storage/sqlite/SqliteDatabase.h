@@ -25,7 +25,7 @@ namespace Tavro::Storage::Sqlite {
 // InvalidOperationException naming the reason.
 class SqliteDatabase {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     explicit SqliteDatabase(std::string path, std::shared_ptr<Core::LoggerFactory> loggers = nullptr);
     // Finishes the queued operations, then closes the connection.

@@ -109,6 +109,13 @@ CREATE TABLE resolver_titles (
     value      TEXT NOT NULL
 ) WITHOUT ROWID;
 )sql",
+        // 1 → 2: texts by key (remembered title matches of the metadata provider).
+        R"sql(
+CREATE TABLE key_values (
+    name   TEXT NOT NULL PRIMARY KEY,
+    value  TEXT NOT NULL
+) WITHOUT ROWID;
+)sql",
     };
     return migrations;
 }

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "core/lists/NearDuplicateGrouping.h"
 #include "core/search/FileNameFacts.h"
+#include "core/search/StreamNames.h"
 #include "core/testing/InMemoryStreamItem.h"
 
 namespace Tavro::Core {
@@ -177,6 +179,26 @@ TEST(FileNameFactsTest, ParseNumbersOfItems) {
     EXPECT_EQ(FileNameFacts::ParseNumbers(std::shared_ptr<const IStreamItem>(season)), (NumberPair{3, 0}));
     EXPECT_EQ(FileNameFacts::ParseNumbers(*film), nullopt);
     EXPECT_EQ(FileNameFacts::ParseNumbers(std::shared_ptr<const IStreamItem>()), nullopt);
+}
+
+TEST(FileNameFactsTest, MalformedNamesNeverThrow) {
+    const std::string cases[] = {"\x80\x80" "abc",  "\xff\xfe\xfd",  "\xc1\x97Movie", "[",       "[]",
+                                 "[unclosed tag", "-",                "S",              "s01e",    "S999E9999",
+                                 "9999999999x1080", "E",              "..--__  ",       "\xe2\x80\x99",
+                                 "Show - ",       "Season",           "dil 5",          "+HDR10+"};
+    for (const auto& name : cases) {
+        EXPECT_NO_THROW({
+            (void)FileNameFacts::ParseTitle(name);
+            (void)FileNameFacts::MediaLabelOf(name);
+            (void)FileNameFacts::LanguageOf(name);
+            (void)FileNameFacts::MatchesKind(1, name);
+            (void)StreamNames::Tag(name);
+            (void)StreamNames::BaseName(name);
+            (void)NearDuplicateGrouping::NormalizeKey(name);
+        }) << name;
+        const std::string key = RecentStreams::KeyFor(name);
+        EXPECT_EQ(RecentStreams::KeyFor(key), key) << name;
+    }
 }
 
 }  // namespace

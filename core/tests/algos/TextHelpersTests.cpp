@@ -177,7 +177,7 @@ TEST(StreamNamesTest, TagBaseNameAndRecentKeys) {
         {"Show.S01E03.720p.WEB.x264-GRP.mkv", "GRP", "show 720p web x264", "show s01e03"},
         {"Show.S01E04.720p.WEB.x264-GRP.mkv", "GRP", "show 720p web x264", "show s01e04"},
         {"Spider-Man.2002.mkv", nullopt, "spider man 2002", "spider man 2002"},
-        {"[SubsPlease] Spy x Family - 05 (1080p).mkv", "SubsPlease", "spy x family 1080p", "spy x family e05"},
+        {"[SubsPlease] Spy x Family - 05 (1080p).mkv", "SubsPlease", "spy x family 1080p", "spy x family episode 5"},
         {"The.Office.US.S05E14.720p.HDTV.x264-LOL.mkv", "LOL", "the office us 720p hdtv x264", "the office us s05e14"},
         {"Pelíšky (1999) CZ dabing.avi", nullopt, "pelisky 1999 cz dabing", "pelisky 1999"},
         {"Friends.S05.COMPLETE.1080p", nullopt, "friends complete 1080p", "friends s05"},

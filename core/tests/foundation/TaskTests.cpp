@@ -249,3 +249,16 @@ TEST_F(TaskTest, LazyTaskIsMadeOnceUnderConcurrentFirstUse) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(made.load(), 1);
 }
+
+TEST(SystemClockTest, CancellingTheNextTimerWhileTheClockWaitsForItIsSafe) {
+    // The timer thread waits for the earliest timer; cancelling exactly that one must not leave it
+    // waiting on freed state, and later timers still fire.
+    for (int i = 0; i < 20; ++i) {
+        CancellationTokenSource cancel;
+        auto longDelay = Task<>::Delay(10s, cancel.Token());
+        std::this_thread::sleep_for(1ms);
+        cancel.Cancel();
+        EXPECT_THROW(longDelay.Wait(), OperationCanceledException);
+    }
+    EXPECT_TRUE(Task<>::Delay(5ms).Wait(5s));
+}

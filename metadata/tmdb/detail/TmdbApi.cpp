@@ -60,6 +60,23 @@ std::chrono::milliseconds RetryWait(const HttpResponse& response) {
     return std::chrono::seconds(std::min<std::int64_t>(seconds, 24 * 3600));
 }
 
+Task<> SignalWhenDone(Task<> timer, std::shared_ptr<Core::TaskCompletionSource<>> done) {
+    co_await timer.WhenCompleted();
+    done->TrySetResult();
+}
+
+// Waits `delay`, or ends with OperationCanceledException when the token is cancelled first. The
+// timer is left to run out rather than cancelled: cancelling a timer of the process clock while
+// its thread waits for that very timer is not safe.
+Task<> WaitAsync(std::chrono::milliseconds delay, CancellationToken token) {
+    token.ThrowIfCancellationRequested();
+    auto done = std::make_shared<Core::TaskCompletionSource<>>();
+    SignalWhenDone(Task<>::Delay(delay), done);
+    auto registration = token.Register([done] { done->TrySetCanceled(); });
+    Task<> waiting = done->GetTask();
+    co_await waiting;
+}
+
 // The service's own explanation in an error body, when there is one.
 std::string StatusMessage(const HttpResponse& response, const AccessKey& key) {
     const Json body = Json::parse(response.Body, nullptr, false);
@@ -193,7 +210,7 @@ Task<HttpResponse> ExchangeAsync(std::shared_ptr<Core::IHttpClient> client, ApiS
             co_return response;
         }
         logger.Information("TMDb asked to wait {Wait} before {Path}", wait, path);
-        Task<> delay = Task<>::Delay(wait, token);
+        Task<> delay = WaitAsync(wait, token);
         co_await delay;
     }
 }

@@ -339,13 +339,25 @@ TEST_F(TmdbCatalogueTest, MorePagesFollowTheSelectorInTheRecentLanguage) {
     }
 }
 
-TEST_F(TmdbCatalogueTest, ABadContentCodeIsAnArgumentError) {
-    try {
-        provider->GetRowList1Async(Czech, std::string("CZE")).Result();
-        ADD_FAILURE() << "accepted";
-    } catch (const Core::ArgumentException& error) {
-        EXPECT_EQ(error.ParamName(), "contentCode");
+TEST_F(TmdbCatalogueTest, ArgumentErrorsArriveInTheTask) {
+    const std::vector<std::pair<std::string, std::function<Task<TitleList>()>>> calls = {
+        {"contentCode", [&] { return provider->GetRowList1Async(Czech, std::string("CZE")); }},
+        {"kind", [&] { return provider->GetSecondFeaturedListAsync(Czech, 2, std::nullopt); }},
+        {"listSelector", [&] { return provider->GetListScreenTitlesAsync("", Czech); }},
+        {"creditId", [&] { return provider->GetGridTitles3Async("", Czech); }},
+        {"year", [&] { return provider->SearchSeriesAsync("x", 99, 1, Czech); }},
+    };
+    for (const auto& [param, call] : calls) {
+        Task<TitleList> task;
+        ASSERT_NO_THROW(task = call()) << param;
+        try {
+            task.Result();
+            ADD_FAILURE() << param << " accepted";
+        } catch (const Core::ArgumentException& error) {
+            EXPECT_EQ(error.ParamName(), param);
+        }
     }
+    EXPECT_EQ(tmdb.RequestCount(), 0u);
 }
 
 }  // namespace

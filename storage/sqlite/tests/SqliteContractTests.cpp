@@ -4,9 +4,11 @@
 #include "core/testing/contract/MediaDetailsStoreContract.h"
 #include "core/testing/contract/RecentQueryStoreContract.h"
 #include "core/testing/contract/SearchHistoryStoreContract.h"
+#include "core/testing/contract/SettingsStoreContract.h"
 #include "core/testing/contract/StreamResolverStoreContract.h"
 #include "core/testing/contract/TitleSearchLogContract.h"
 #include "core/testing/contract/TrackPreferenceStoreContract.h"
+#include "storage/sqlite/SqliteKeyValueStore.h"
 #include "storage/sqlite/SqliteLibraryStore.h"
 #include "storage/sqlite/SqliteMediaDetailsStore.h"
 #include "storage/sqlite/SqliteRecentQueryStore.h"
@@ -49,6 +51,9 @@ struct TitleSearchLogFactory : TemporaryDatabase {
 struct MediaDetailsStoreFactory : TemporaryDatabase {
     std::shared_ptr<IMediaDetailsStore> Create() { return std::make_shared<SqliteMediaDetailsStore>(database); }
 };
+struct KeyValueStoreFactory : TemporaryDatabase {
+    std::shared_ptr<ISettingsStore> Create() { return std::make_shared<SqliteKeyValueStore>(database); }
+};
 struct TrackPreferenceStoreFactory : TemporaryDatabase {
     std::shared_ptr<ITrackPreferenceStore> Create() { return std::make_shared<SqliteTrackPreferenceStore>(database); }
 };
@@ -56,6 +61,7 @@ struct TrackPreferenceStoreFactory : TemporaryDatabase {
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, LibraryStoreContract, ::testing::Types<LibraryStoreFactory>);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, SettingsStoreContract, ::testing::Types<KeyValueStoreFactory>);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, SearchHistoryStoreContract, ::testing::Types<SearchHistoryStoreFactory>);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, StreamResolverStoreContract, ::testing::Types<StreamResolverStoreFactory>);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, RecentQueryStoreContract, ::testing::Types<RecentQueryStoreFactory>);

@@ -14,6 +14,7 @@
 #include "core/testing/contract/ContractSupport.h"
 #include "core/testing/contract/MediaDetailsStoreContract.h"
 #include "core/testing/contract/RecentQueryStoreContract.h"
+#include "storage/sqlite/SqliteKeyValueStore.h"
 #include "storage/sqlite/SqliteLibraryStore.h"
 #include "storage/sqlite/SqliteMediaDetailsStore.h"
 #include "storage/sqlite/SqliteRecentQueryStore.h"
@@ -85,8 +86,10 @@ TEST_F(SqliteDatabaseTest, EveryStoreKeepsItsDataAcrossReopening) {
         Await(SqliteMediaDetailsStore(db.database).SaveMediaDetailsAsync("ws", "a", SampleMediaDetails()));
         Await(SqliteTrackPreferenceStore(db.database).SavePreferredTrackAsync("ws", TrackKind::Audio, std::string("cs")));
         Await(SqliteRecentQueryStore(db.database, LowerBaseName).AddQueryAsync("ws", "Dune.mkv"));
+        Await(SqliteKeyValueStore(db.database).SetValueAsync("match:ws:a", "tv-1"));
     }
     db.Reopen();
+    EXPECT_EQ(Await(SqliteKeyValueStore(db.database).GetValueAsync("match:ws:a")), std::optional<std::string>("tv-1"));
 
     SqliteLibraryStore library(db.database, profiles);
     const auto entry = Await(library.GetWatchHistoryEntryAsync("ws", "a"));
@@ -150,6 +153,19 @@ TEST_F(SqliteDatabaseTest, OrderSurvivesAChangeOfTimeZone) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].FileKey, "later");
     EXPECT_EQ(entries[0].Time, At(20s));
+}
+
+TEST_F(SqliteDatabaseTest, AFileOfTheFirstSchemaIsMigratedAndKeepsItsData) {
+    SqliteLibraryStore library(db.database, profiles);
+    Await(library.SaveWatchHistoryEntryAsync(MakeEntry("ws", "a", 10s, 5000ms)));
+    db.database.reset();
+    ExecuteOnce(db.path, "DROP TABLE key_values; PRAGMA user_version = 1;");
+    db.Reopen();
+    Await(SqliteKeyValueStore(db.database).SetValueAsync("k", "v"));
+    EXPECT_EQ(Await(SqliteKeyValueStore(db.database).GetValueAsync("k")), std::optional<std::string>("v"));
+    EXPECT_TRUE(Await(SqliteLibraryStore(db.database, profiles).GetWatchHistoryEntryAsync("ws", "a")).has_value());
+    db.database.reset();
+    EXPECT_EQ(QueryOnce(db.path, "PRAGMA user_version"), std::to_string(SqliteDatabase::SchemaVersion));
 }
 
 TEST_F(SqliteDatabaseTest, AFileOfANewerSchemaIsNotTouched) {

@@ -1,4 +1,4 @@
-// The provider's building blocks without a server: ids, list selectors, languages, keys, image
+// The provider's helpers without a server: ids, list selectors, languages, keys, image
 // sizes, the stored title form and the tolerant mapping of odd answers.
 
 #include <gtest/gtest.h>

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+
+namespace Tavro::Platform {
+
+// The Qt application the program (and the test harness) makes before the platform: an exception
+// escaping any Qt event handler is caught here and goes to the platform's failure hook
+// (FailureSource::EventHandler) instead of ending the process; the event counts as not handled.
+class PlatformApplication : public QApplication {
+public:
+    PlatformApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace Tavro::Platform
