@@ -1,5 +1,7 @@
 #include "core/catalogue/CatalogTitle.h"
 
+#include "core/search/TitleQueries.h"
+
 namespace Tavro::Core {
 
 namespace {
@@ -45,6 +47,8 @@ std::vector<std::string> CatalogTitle::Genres() const { return FirstList(m_varia
 std::vector<std::string> CatalogTitle::ListA() const { return FirstList(m_variants, &CatalogTitleVariant::ListA); }
 std::vector<std::string> CatalogTitle::ListB() const { return FirstList(m_variants, &CatalogTitleVariant::ListB); }
 std::optional<TitleRatings> CatalogTitle::Ratings() const { return FirstValue(m_variants, &CatalogTitleVariant::Ratings); }
+
+std::optional<PlaybackEntry> CatalogTitle::GetPlaybackEntry(const CatalogTitle& title) { return PlaybackEntry::ForTitle(title); }
 
 TitleRatings CatalogTitle::GetRatings(const CatalogTitle& title) { return title.Ratings().value_or(TitleRatings{}); }
 

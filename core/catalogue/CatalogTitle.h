@@ -15,6 +15,8 @@
 
 namespace Tavro::Core {
 
+struct PlaybackEntry;
+
 namespace detail {
 
 template <class T>
@@ -130,6 +132,9 @@ public:
     std::optional<TitleRatings> Ratings() const;
     // The title's rating figures: the Ratings projection, else every figure none.
     static TitleRatings GetRatings(const CatalogTitle& title);
+    // What playing the title starts with (search text, title id, name, episode); none without a
+    // search text. Declared here, built in core/search/TitleQueries.h.
+    static std::optional<PlaybackEntry> GetPlaybackEntry(const CatalogTitle& title);
 
     bool operator==(const CatalogTitle&) const = default;
 

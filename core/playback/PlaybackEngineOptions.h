@@ -4,6 +4,8 @@
 
 namespace Tavro::Core {
 
+struct SubtitleStyle;
+
 // What the playback engine is constructed with: the subtitle rendering of the viewer's subtitle
 // style. The defaults render plain white text with a normal outline.
 struct PlaybackEngineOptions {
@@ -19,6 +21,9 @@ struct PlaybackEngineOptions {
     std::int32_t SubtitleBottomOffset = 0;
 
     bool operator==(const PlaybackEngineOptions&) const = default;
+
+    // The engine options that render the viewer's subtitle style.
+    static PlaybackEngineOptions FromSettings(const SubtitleStyle& style);
 };
 
 }  // namespace Tavro::Core

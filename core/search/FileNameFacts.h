@@ -20,7 +20,7 @@ public:
     // The resolution class labels, largest first (nominal heights 4320 to 240 lines).
     static constexpr std::array<std::string_view, 8> ResolutionLabels{"4320p", "2160p", "1080p", "720p",
                                                                       "576p",  "480p",  "360p",  "240p"};
-    // The video codec labels A to E: HEVC (H.265), H264 (AVC), AV1, XVID (MPEG-4 part 2) and MPEG
+    // The video codec labels: HEVC (H.265), H264 (AVC), AV1, XVID (MPEG-4 Visual) and MPEG
     // (MPEG-1/2).
     static constexpr std::array<std::string_view, 5> CodecLabels{"HEVC", "H264", "AV1", "XVID", "MPEG"};
 

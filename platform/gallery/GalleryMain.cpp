@@ -16,6 +16,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/Window.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/leanback/gallery/LeanbackGallery.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/DisplayMetrics.h"
 #include "platform/graphics/Drawable.h"
@@ -74,7 +75,7 @@ public:
         page->AddView(title);
 
         auto hint = std::make_shared<TextView>(this);
-        hint->SetText("Arrows move the focus · Enter clicks · M opens a dialog · Escape leaves");
+        hint->SetText("Arrows move the focus · Enter clicks · M opens a dialog · TV screens opens rows, a grid, search and a guided flow · Escape leaves");
         hint->SetTextSize(14);
         hint->SetTextColor(0xFFB0BEC5);
         auto hintParams = std::make_shared<LinearLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent);
@@ -132,7 +133,11 @@ public:
         auto buttonParams = std::make_shared<LinearLayoutParams>(LayoutParams::WrapContent, LayoutParams::WrapContent);
         buttonParams->RightMargin = DpToPx(16);
         buttons->AddView(dialogButton, buttonParams);
-        buttons->AddView(toastButton, std::make_shared<LinearLayoutParams>(LayoutParams::WrapContent, LayoutParams::WrapContent));
+        buttons->AddView(toastButton, buttonParams);
+        auto screensButton = std::make_shared<Button>(this);
+        screensButton->SetText("TV screens");
+        screensButton->SetOnClickListener([this](View&) { LeanbackGallery::Start(this); });
+        buttons->AddView(screensButton, std::make_shared<LinearLayoutParams>(LayoutParams::WrapContent, LayoutParams::WrapContent));
         page->AddView(buttons);
         SetContentView(page);
     }
@@ -177,6 +182,7 @@ int main(int argc, char** argv) {
     }
     Platform platform(options);
     ActivityRegistry::Instance().RegisterActivity<GalleryActivity>("GalleryActivity");
+    LeanbackGallery::Register();
     platform.SetApplication(std::make_shared<Application>());
     platform.Activities().StartActivity(platform.GetApplication(), Intent(nullptr, "GalleryActivity"));
     if (!screenshot.empty()) {

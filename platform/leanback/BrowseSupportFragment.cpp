@@ -132,6 +132,7 @@ void BrowseSupportFragment::OnDestroyView() {
         m_frame->SetOnDispatchKeyListener(nullptr);
         m_frame->SetOnChildFocusListener(nullptr);
     }
+    if (m_headersGrid) m_headersGrid->SetOnChildSelectedListener(nullptr);
     m_rows->SetOnRowSelectedHook(nullptr);
     m_rows->DestroyRowsView();
     m_headersBridge.reset();

@@ -159,10 +159,12 @@ void GuidedActionsStylist::OnBindViewHolder(ViewHolder& holder, const std::share
     holder.m_action = action;
     if (!action) return;
     if (!holder.IsInEditing()) {
+        // While not edited, a field shows its value (masked for passwords) without the edit filters.
+        auto displayType = [](int type) { return GuidedAction::IsPasswordInputType(type) ? 0x81 : 0x1; };
+        if (auto* field = dynamic_cast<EditText*>(holder.m_title.get())) field->SetInputType(displayType(action->GetEditInputType()));
         holder.m_title->SetText(action->GetTitle());
-        if (auto* field = dynamic_cast<EditText*>(holder.m_title.get())) field->SetInputType(action->GetEditInputType());
         if (auto* field = dynamic_cast<EditText*>(holder.m_description.get())) {
-            field->SetInputType(action->GetDescriptionEditInputType());
+            field->SetInputType(displayType(action->GetDescriptionEditInputType()));
             field->SetText(action->GetDescription().value_or(std::string()));
         } else {
             holder.m_description->SetText(action->DisplayDescription());

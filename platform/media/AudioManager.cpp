@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Errors.h"
+#include "core/logging/Logger.h"
 #include "platform/os/SystemProperties.h"
 
 namespace Tavro::Platform {
@@ -72,7 +73,14 @@ std::vector<AudioDeviceInfo> AudioManager::ParseOutputs(const std::string& text)
 std::vector<AudioDeviceInfo> AudioManager::GetDevices(int flags) const {
     if (flags == 0 || (flags & ~GetDevicesAll) != 0) throw Core::ArgumentException("Unknown device flags", "flags");
     if (!(flags & GetDevicesOutputs)) return {};
-    if (auto text = SystemProperties::Get(OutputsProperty)) return ParseOutputs(*text);
+    if (auto text = SystemProperties::Get(OutputsProperty)) {
+        try {
+            return ParseOutputs(*text);
+        } catch (const Core::ArgumentException& e) {
+            // A bad setting is reported and the default device used.
+            Core::LoggerFactory::Default()->CreateLogger("AudioManager").Warning(e, "The audio output property is ignored");
+        }
+    }
     return {AudioDeviceInfo{1, AudioDeviceInfo::TypeBuiltinSpeaker, "Speaker", true}};
 }
 

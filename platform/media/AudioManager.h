@@ -39,7 +39,7 @@ struct AudioDeviceInfo {
 // TV,speaker"; types by name — speaker, hdmi, hdmi_arc, hdmi_earc, line_digital, line_analog,
 // wired_headphones, wired_headset, bluetooth_a2dp, bluetooth_sco, usb_device, usb_headset, unknown —
 // or number; "none" for no outputs). Without the property the list is the default device alone:
-// the built-in speaker. There are no inputs.
+// the built-in speaker (also when the property cannot be read: that is logged). There are no inputs.
 class AudioManager {
 public:
     static constexpr int GetDevicesInputs = 1;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/Errors.h"
+#include "core/logging/Logger.h"
 #include "platform/Platform.h"
 #include "platform/os/SystemProperties.h"
 
@@ -85,11 +86,19 @@ std::vector<int> Display::ParseHdrTypes(const std::string& text) {
 
 std::string Display::GetName() const {
     QScreen* screen = CurrentScreen();
-    return screen ? screen->name().toStdString() : std::string("Built-in screen");
+    const std::string name = screen ? screen->name().toStdString() : std::string();
+    return name.empty() ? std::string("Built-in screen") : name;
 }
 
 std::vector<Display::Mode> Display::GetSupportedModes() const {
-    if (auto text = SystemProperties::Get(ModesProperty)) return ParseModes(*text);
+    if (auto text = SystemProperties::Get(ModesProperty)) {
+        try {
+            return ParseModes(*text);
+        } catch (const Core::ArgumentException& e) {
+            // A bad setting is reported and the screen's own answer used.
+            Core::LoggerFactory::Default()->CreateLogger("Display").Warning(e, "The display mode property is ignored");
+        }
+    }
     QScreen* screen = CurrentScreen();
     if (!screen) return {};
     const QSize size = screen->size() * screen->devicePixelRatio();
@@ -107,7 +116,12 @@ std::optional<Display::Mode> Display::GetMode() const {
 std::optional<Display::HdrCapabilities> Display::GetHdrCapabilities() const {
     auto text = SystemProperties::Get(HdrProperty);
     if (!text) return std::nullopt;
-    return HdrCapabilities{ParseHdrTypes(*text)};
+    try {
+        return HdrCapabilities{ParseHdrTypes(*text)};
+    } catch (const Core::ArgumentException& e) {
+        Core::LoggerFactory::Default()->CreateLogger("Display").Warning(e, "The HDR property is ignored");
+        return std::nullopt;
+    }
 }
 
 }  // namespace Tavro::Platform

@@ -15,6 +15,7 @@ namespace Tavro::Platform {
 //                        current mode; "none" for a display that reports no mode)
 //   tavro.display.hdr    "hdr10,hlg,dolby_vision,hdr10_plus" or type numbers; "none" for a display
 //                        that reports no HDR type. Without it the HDR capabilities are unknown (none).
+// A property that cannot be read is logged and ignored.
 class Display {
 public:
     struct Mode {

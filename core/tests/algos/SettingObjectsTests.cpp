@@ -25,6 +25,7 @@
 #include "core/settingobjects/MainRowKeys.h"
 #include "core/settingobjects/NextItemSetting.h"
 #include "core/settingobjects/PlaybackChoiceSetting.h"
+#include "core/settingobjects/PlaybackEngineSettings.h"
 #include "core/settingobjects/PlaybackExtrasSetting.h"
 #include "core/settingobjects/PlayerStartSetting.h"
 #include "core/settingobjects/PreferredLanguageSetting.h"
@@ -402,6 +403,66 @@ TEST(SettingObjectsTest, NetworkBufferModeAndEngineSetting) {
     EXPECT_THROW(setting.SetAsync(static_cast<NetworkBufferMode>(4)), ArgumentOutOfRangeException);
 }
 
+TEST(SubtitleStyleTest, PresetsLevelsAndCopies) {
+    const SubtitleStyle standard = SubtitleStyle::Default();
+    EXPECT_EQ(standard, (SubtitleStyle{1, 0xFFFFFF, 2, 0, 0}));
+    for (int p = 0; p <= 4; ++p) {
+        const auto preset = static_cast<SubtitleStylePreset>(p);
+        EXPECT_EQ(SubtitleStyle::MatchPreset(SubtitleStyle::FromPreset(preset)), preset) << p;
+        EXPECT_TRUE(SubtitleStyle::IsValid(SubtitleStyle::FromPreset(preset))) << p;
+    }
+    EXPECT_EQ(SubtitleStyle::FromPreset(static_cast<SubtitleStylePreset>(9)), standard);
+    EXPECT_EQ(SubtitleStyle::MatchPreset(standard.WithTextColour(0x9CFF6E)), std::nullopt);
+
+    const SubtitleStyle changed = standard.WithLevelA(3).WithLevelC(2);
+    EXPECT_EQ(changed, (SubtitleStyle{3, 0xFFFFFF, 2, 2, 0}));
+    EXPECT_EQ(standard, SubtitleStyle::Default()) << "copies leave the original alone";
+
+    std::int32_t previousDivisor = 1000;
+    for (int level = 0; level <= 3; ++level) {
+        const auto divisor = SubtitleStyle::TextSizeDivisor(standard.WithLevelA(level));
+        EXPECT_GT(divisor, 0);
+        EXPECT_LT(divisor, previousDivisor) << "larger levels give larger text";
+        previousDivisor = divisor;
+    }
+    EXPECT_EQ(SubtitleStyle::OutlineWeight(standard.WithLevelB(0)), 0);
+    EXPECT_EQ(SubtitleStyle::BackgroundAlpha(standard), 0);
+    EXPECT_EQ(SubtitleStyle::BackgroundAlpha(standard.WithLevelC(2)), 255);
+    EXPECT_EQ(SubtitleStyle::BottomOffset(standard), 0);
+    EXPECT_GT(SubtitleStyle::BottomOffset(standard.WithLevelD(2)), SubtitleStyle::BottomOffset(standard.WithLevelD(1)));
+    // Out-of-range levels act as the default's.
+    const SubtitleStyle odd{7, -1, -2, 5, 9};
+    EXPECT_FALSE(SubtitleStyle::IsValid(odd));
+    EXPECT_EQ(SubtitleStyle::TextSizeDivisor(odd), SubtitleStyle::TextSizeDivisor(standard));
+    EXPECT_EQ(SubtitleStyle::OutlineWeight(odd), SubtitleStyle::OutlineWeight(standard));
+    EXPECT_EQ(SubtitleStyle::BackgroundAlpha(odd), SubtitleStyle::BackgroundAlpha(standard));
+    EXPECT_EQ(SubtitleStyle::BottomOffset(odd), SubtitleStyle::BottomOffset(standard));
+    EXPECT_EQ(SubtitleStyle::Colour(odd), 0xFFFFFF);
+}
+
+TEST(SubtitleStyleTest, StoredStyleReadsWritesAndResets) {
+    auto settings = NewSettings();
+    PlaybackEngineSettings engine(settings);
+    EXPECT_EQ(engine.GetAsync().Result(), SubtitleStyle::Default());
+    const auto yellow = SubtitleStyle::FromPreset(SubtitleStylePreset::Yellow);
+    engine.SetAsync(yellow).Wait();
+    EXPECT_EQ(PlaybackEngineSettings(settings).GetAsync().Result(), yellow);
+    engine.ResetAsync().Wait();
+    EXPECT_EQ(engine.GetAsync().Result(), SubtitleStyle::Default());
+    EXPECT_THROW(engine.SetAsync(SubtitleStyle{4, 0, 0, 0, 0}), ArgumentOutOfRangeException);
+
+    const std::pair<const char*, SubtitleStyle> stored[] = {
+        {"not json", SubtitleStyle::Default()},
+        {"[1,2,3]", SubtitleStyle::Default()},
+        {R"({"levelA":3})", SubtitleStyle{3, 0xFFFFFF, 2, 0, 0}},
+        {R"({"levelA":9,"textColour":65280,"levelB":"x","levelC":2,"levelD":1})", SubtitleStyle{1, 0x00FF00, 2, 2, 1}},
+    };
+    for (const auto& [text, expected] : stored) {
+        Store(settings, PlaybackEngineSettings::Key, text);
+        EXPECT_EQ(engine.GetAsync().Result(), expected) << text;
+    }
+}
+
 // ---- the settings service's own failures and threads ----
 
 // Completes every call later on a pool thread; optionally fails.
@@ -439,6 +500,9 @@ TEST(SettingObjectsTest, ReadsBlockedOnByTheMainThreadNeverNeedIt) {
     auto language = MetadataLanguage::GetAsync(settings);
     ASSERT_TRUE(language.Wait(5s));
     EXPECT_EQ(language.Result(), "cs");
+    auto style = PlaybackEngineSettings(settings).GetAsync();
+    ASSERT_TRUE(style.Wait(5s));
+    EXPECT_EQ(style.Result(), SubtitleStyle::Default());
     auto toggle = NextItemSetting(settings).ToggleAsync();
     ASSERT_TRUE(toggle.Wait(5s));
     EXPECT_FALSE(toggle.Result());

@@ -105,6 +105,24 @@ TEST_F(LayoutTest, GlobalLayoutListenersHearEachPass) {
     EXPECT_EQ(passes, 1);
 }
 
+TEST_F(LayoutTest, ListenerIdsTakenBeforeAttachingStillRemoveTheListener) {
+    auto late = std::make_shared<TextView>(activity.get());
+    int early = 0, other = 0;
+    const auto earlyId = late->GetViewTreeObserver().AddOnGlobalLayoutListener([&] { ++early; });
+    const auto otherId = activity->corner->GetViewTreeObserver().AddOnGlobalLayoutListener([&] { ++other; });
+    EXPECT_NE(earlyId, otherId);
+    activity->row->AddView(late, std::make_shared<LinearLayoutParams>(50, 50));
+    harness.RunUntilIdle();
+    EXPECT_EQ(early, 1);
+    EXPECT_EQ(other, 1);
+
+    late->GetViewTreeObserver().RemoveOnGlobalLayoutListener(earlyId);
+    activity->corner->SetText("changed");
+    harness.RunUntilIdle();
+    EXPECT_EQ(early, 1);
+    EXPECT_EQ(other, 2) << "removing by the early id leaves other listeners alone";
+}
+
 TEST_F(LayoutTest, TextEllipsizesAtItsLineLimit) {
     auto text = std::make_shared<TextView>();
     text->SetTextSize(TypedValue::ComplexUnitPx, 20);
