@@ -56,15 +56,15 @@ public:
     int Gravity = -1;
 };
 
-// Android's packed measure specification: a mode in the top two bits and a size.
+// A packed measure: a mode in the top two bits and a size.
 class MeasureSpec {
 public:
     static constexpr int Unspecified = 0;
     static constexpr int Exactly = 1 << 30;
     static constexpr int AtMost = 2 << 30;
     static constexpr int MakeMeasureSpec(int size, int mode) { return (size & ~(3 << 30)) | mode; }
-    static constexpr int GetMode(int spec) { return spec & (3 << 30); }
-    static constexpr int GetSize(int spec) { return spec & ~(3 << 30); }
+    static constexpr int GetMode(int measure) { return measure & (3 << 30); }
+    static constexpr int GetSize(int measure) { return measure & ~(3 << 30); }
 };
 
 }  // namespace Tavro::Platform

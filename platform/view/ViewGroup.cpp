@@ -230,12 +230,12 @@ void ViewGroup::PlaceChildWidgets() {
     for (auto& child : m_children) child->UpdateWidgetGeometry();
 }
 
-int ViewGroup::GetChildMeasureSpec(int spec, int padding, int childDimension) {
-    const int specMode = MeasureSpec::GetMode(spec);
-    const int size = std::max(0, MeasureSpec::GetSize(spec) - padding);
+int ViewGroup::GetChildMeasureSpec(int measure, int padding, int childDimension) {
+    const int measureMode = MeasureSpec::GetMode(measure);
+    const int size = std::max(0, MeasureSpec::GetSize(measure) - padding);
     if (childDimension >= 0) return MeasureSpec::MakeMeasureSpec(childDimension, MeasureSpec::Exactly);
-    if (specMode == MeasureSpec::Exactly || specMode == MeasureSpec::AtMost) {
-        if (childDimension == LayoutParams::MatchParent) return MeasureSpec::MakeMeasureSpec(size, specMode);
+    if (measureMode == MeasureSpec::Exactly || measureMode == MeasureSpec::AtMost) {
+        if (childDimension == LayoutParams::MatchParent) return MeasureSpec::MakeMeasureSpec(size, measureMode);
         return MeasureSpec::MakeMeasureSpec(size, MeasureSpec::AtMost);
     }
     return MeasureSpec::MakeMeasureSpec(0, MeasureSpec::Unspecified);

@@ -74,9 +74,9 @@ public:
     // Converts params of another kind into this group's kind.
     virtual std::shared_ptr<LayoutParams> GenerateLayoutParams(const std::shared_ptr<LayoutParams>& params) const;
 
-    // Measures a child against this group's spec, minus the padding and used space (margins included).
+    // Measures a child against this group's measure, minus the padding and used space (margins included).
     void MeasureChildWithMargins(View& child, int parentWidthSpec, int widthUsed, int parentHeightSpec, int heightUsed);
-    static int GetChildMeasureSpec(int spec, int padding, int childDimension);
+    static int GetChildMeasureSpec(int measure, int padding, int childDimension);
 
 protected:
     void OnLayout(bool changed, int left, int top, int right, int bottom) override;

@@ -152,28 +152,28 @@ AlertDialog::AlertDialog(Context& context, int)
 
 AlertDialog::~AlertDialog() = default;
 
-AlertDialog::ButtonSpec& AlertDialog::Spec(int which) {
+AlertDialog::ButtonSlot& AlertDialog::Slot(int which) {
     switch (which) {
         case ButtonPositive: return m_positive;
         case ButtonNegative: return m_negative;
         default: return m_neutral;
     }
 }
-const AlertDialog::ButtonSpec& AlertDialog::Spec(int which) const {
-    return const_cast<AlertDialog*>(this)->Spec(which);
+const AlertDialog::ButtonSlot& AlertDialog::Slot(int which) const {
+    return const_cast<AlertDialog*>(this)->Slot(which);
 }
 
 void AlertDialog::SetButton(int which, std::string text, OnClickListener listener) {
-    auto& spec = Spec(which);
-    spec.text = std::move(text);
-    spec.listener = std::move(listener);
-    spec.present = true;
+    auto& slot = Slot(which);
+    slot.text = std::move(text);
+    slot.listener = std::move(listener);
+    slot.present = true;
 }
 
 std::optional<std::string> AlertDialog::ButtonText(int which) const {
-    const auto& spec = Spec(which);
-    if (!spec.present) return std::nullopt;
-    return spec.text;
+    const auto& slot = Slot(which);
+    if (!slot.present) return std::nullopt;
+    return slot.text;
 }
 
 void AlertDialog::SetTitle(std::optional<std::string> title) {
@@ -261,10 +261,10 @@ void AlertDialog::BuildViews() {
         auto buttons = std::make_shared<LinearLayout>(m_context, LinearLayout::Horizontal);
         buttons->SetGravity(Gravity::Right | Gravity::CenterVertical);
         auto make = [&](int which) -> std::shared_ptr<Button> {
-            const auto& spec = Spec(which);
-            if (!spec.present) return nullptr;
+            const auto& slot = Slot(which);
+            if (!slot.present) return nullptr;
             auto button = std::make_shared<Button>(m_context);
-            button->SetText(spec.text);
+            button->SetText(slot.text);
             std::weak_ptr<AlertDialog> weak = weak_from_this();
             button->SetOnClickListener([weak, which](View&) {
                 if (auto self = weak.lock()) self->ClickButton(which);
@@ -337,11 +337,11 @@ void AlertDialog::Cancel() {
 }
 
 bool AlertDialog::ClickButton(int which) {
-    const auto& spec = Spec(which);
-    if (!spec.present || !m_showing) return false;
+    const auto& slot = Slot(which);
+    if (!slot.present || !m_showing) return false;
     auto self = shared_from_this();
     if (auto button = GetButton(which); button && !button->IsEnabled()) return false;
-    auto listener = spec.listener;
+    auto listener = slot.listener;
     if (listener) listener(*this, which);
     Dismiss();
     return true;

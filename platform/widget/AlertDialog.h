@@ -108,13 +108,13 @@ public:
     ViewRoot* GetViewRoot() const { return m_root.get(); }
 
 private:
-    struct ButtonSpec {
+    struct ButtonSlot {
         std::string text;
         OnClickListener listener;
         bool present = false;
     };
-    ButtonSpec& Spec(int which);
-    const ButtonSpec& Spec(int which) const;
+    ButtonSlot& Slot(int which);
+    const ButtonSlot& Slot(int which) const;
     void BuildViews();
     void OnItemChosen(int position);
 
@@ -128,7 +128,7 @@ private:
     OnClickListener m_itemListener;
     bool m_singleChoice = false;
     int m_checkedItem = -1;
-    ButtonSpec m_positive, m_negative, m_neutral;
+    ButtonSlot m_positive, m_negative, m_neutral;
     OnDismissListener m_onDismiss;
     OnCancelListener m_onCancel;
     OnKeyListener m_onKey;

@@ -88,10 +88,10 @@ private:
         // "bytes=a-" or "bytes=a-b"
         std::size_t first = 0;
         std::size_t last = size == 0 ? 0 : size - 1;
-        const std::string spec = range->substr(6);
-        const auto dash = spec.find('-');
-        std::from_chars(spec.data(), spec.data() + dash, first);
-        if (dash + 1 < spec.size()) std::from_chars(spec.data() + dash + 1, spec.data() + spec.size(), last);
+        const std::string byteRange = range->substr(6);
+        const auto dash = byteRange.find('-');
+        std::from_chars(byteRange.data(), byteRange.data() + dash, first);
+        if (dash + 1 < byteRange.size()) std::from_chars(byteRange.data() + dash + 1, byteRange.data() + byteRange.size(), last);
         if (first >= size) {
             prepared.Status = 416;
             prepared.Headers.Set("Content-Range", "bytes */" + std::to_string(size));
