@@ -71,6 +71,22 @@ private:
     std::deque<std::shared_ptr<Waiter>> m_waiters;
 };
 
+// Gives back one slot of a semaphore (taken by an awaited WaitAsync) when it goes out of scope.
+class AsyncSemaphoreLease {
+public:
+    explicit AsyncSemaphoreLease(AsyncSemaphore& semaphore) : m_semaphore(&semaphore) {}
+    // Keeps a shared semaphore alive until the slot is given back.
+    explicit AsyncSemaphoreLease(std::shared_ptr<AsyncSemaphore> semaphore)
+        : m_semaphore(semaphore.get()), m_keep(std::move(semaphore)) {}
+    AsyncSemaphoreLease(const AsyncSemaphoreLease&) = delete;
+    AsyncSemaphoreLease& operator=(const AsyncSemaphoreLease&) = delete;
+    ~AsyncSemaphoreLease() { m_semaphore->Release(); }
+
+private:
+    AsyncSemaphore* m_semaphore;
+    std::shared_ptr<AsyncSemaphore> m_keep;
+};
+
 // A task made once, on first use, however many threads ask at the same time.
 template <class T>
 class AsyncLazy {

@@ -40,17 +40,6 @@ private:
     std::int64_t m_size;
 };
 
-class SemaphoreHold {
-public:
-    explicit SemaphoreHold(AsyncSemaphore& semaphore) : m_semaphore(semaphore) {}
-    SemaphoreHold(const SemaphoreHold&) = delete;
-    SemaphoreHold& operator=(const SemaphoreHold&) = delete;
-    ~SemaphoreHold() { m_semaphore.Release(); }
-
-private:
-    AsyncSemaphore& m_semaphore;
-};
-
 constexpr std::int64_t MaxSheetBytes = 16 * 1024 * 1024;
 
 bool IsHttpAddress(const std::string& address) {
@@ -516,7 +505,7 @@ Task<BackgroundJob> JobService::StartJobAsync(std::shared_ptr<IStreamSource> sou
     co_await ResumeBackground();
     co_await InitializeAsync();
     co_await shared->Control.WaitAsync(cancellationToken);
-    SemaphoreHold hold(shared->Control);
+    AsyncSemaphoreLease hold(shared->Control);
 
     const auto existing = co_await shared->Store->FindJobAsync(source->Id(), item->Key(), cancellationToken);
     if (existing) {
@@ -549,7 +538,7 @@ Task<> JobService::PauseJobAsync(std::string jobId, CancellationToken cancellati
     co_await ResumeBackground();
     co_await InitializeAsync();
     co_await shared->Control.WaitAsync(cancellationToken);
-    SemaphoreHold hold(shared->Control);
+    AsyncSemaphoreLease hold(shared->Control);
     co_await PauseCoreAsync(shared, jobId, cancellationToken);
 }
 
@@ -559,7 +548,7 @@ Task<std::optional<BackgroundJob>> JobService::ResumeJobAsync(std::shared_ptr<IS
     co_await ResumeBackground();
     co_await InitializeAsync();
     co_await shared->Control.WaitAsync(cancellationToken);
-    SemaphoreHold hold(shared->Control);
+    AsyncSemaphoreLease hold(shared->Control);
     co_return co_await ResumeCoreAsync(shared, std::move(source), jobId, cancellationToken);
 }
 
@@ -568,7 +557,7 @@ Task<std::int32_t> JobService::PauseAllJobsAsync(CancellationToken cancellationT
     co_await ResumeBackground();
     co_await InitializeAsync();
     co_await shared->Control.WaitAsync(cancellationToken);
-    SemaphoreHold hold(shared->Control);
+    AsyncSemaphoreLease hold(shared->Control);
     const auto jobs = co_await shared->Store->GetJobsAsync(cancellationToken);
     std::int32_t count = 0;
     const CancellationToken none;
@@ -587,7 +576,7 @@ Task<std::vector<BackgroundJob>> JobService::ResumeAllJobsAsync(std::shared_ptr<
     co_await ResumeBackground();
     co_await InitializeAsync();
     co_await shared->Control.WaitAsync(cancellationToken);
-    SemaphoreHold hold(shared->Control);
+    AsyncSemaphoreLease hold(shared->Control);
     const auto jobs = co_await shared->Store->GetJobsAsync(cancellationToken);
     std::vector<BackgroundJob> resumed;
     const std::string sourceId = source->Id();
@@ -605,7 +594,7 @@ Task<> JobService::RemoveJobAsync(std::string jobId, CancellationToken cancellat
     co_await ResumeBackground();
     co_await InitializeAsync();
     co_await shared->Control.WaitAsync(cancellationToken);
-    SemaphoreHold hold(shared->Control);
+    AsyncSemaphoreLease hold(shared->Control);
     co_await RemoveCoreAsync(shared, jobId, cancellationToken);
     shared->Log.Information("Job {JobId} removed", jobId);
 }

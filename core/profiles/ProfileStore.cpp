@@ -34,18 +34,6 @@ using Json = nlohmann::json;
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
 
-// Holds the store's lock until destroyed.
-class LockHold {
-public:
-    explicit LockHold(std::shared_ptr<AsyncSemaphore> semaphore) : m_semaphore(std::move(semaphore)) {}
-    LockHold(const LockHold&) = delete;
-    LockHold& operator=(const LockHold&) = delete;
-    ~LockHold() { m_semaphore->Release(); }
-
-private:
-    std::shared_ptr<AsyncSemaphore> m_semaphore;
-};
-
 bool IsBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(),
                        [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
@@ -220,7 +208,7 @@ template <class Change>
 Task<> ProfileStore::UpdateAsync(CancellationToken cancellationToken, Change change) {
     cancellationToken.ThrowIfCancellationRequested();
     co_await SettingText::OnAnyThread(m_lock->WaitAsync(cancellationToken));
-    LockHold hold(m_lock);
+    AsyncSemaphoreLease hold(m_lock);
     Document document = co_await ReadAsync(cancellationToken);
     const bool changed = change(document);
     if (changed) co_await WriteAsync(document, cancellationToken);
@@ -388,7 +376,7 @@ Task<> ProfileStore::SetCurrentProfileIdAsync(std::string profileId, Cancellatio
     RequireId(profileId);
     cancellationToken.ThrowIfCancellationRequested();
     co_await SettingText::OnAnyThread(m_lock->WaitAsync(cancellationToken));
-    LockHold hold(m_lock);
+    AsyncSemaphoreLease hold(m_lock);
     Document document = co_await ReadAsync(cancellationToken);
     if (document.Find(profileId) == nullptr) ThrowUnknown(profileId);
     auto write = m_settings->SetAsync(std::string(CurrentProfileKey), profileId, cancellationToken);

@@ -12,17 +12,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class LockHold {
-public:
-    explicit LockHold(std::shared_ptr<AsyncSemaphore> semaphore) : m_semaphore(std::move(semaphore)) {}
-    LockHold(const LockHold&) = delete;
-    LockHold& operator=(const LockHold&) = delete;
-    ~LockHold() { m_semaphore->Release(); }
-
-private:
-    std::shared_ptr<AsyncSemaphore> m_semaphore;
-};
-
 void RequireId(const std::string& profileId, const char* paramName) {
     if (profileId.empty()) throw ArgumentNullException(paramName);
 }
@@ -100,7 +89,7 @@ Task<PinCheckResult> StartupCoordinator::VerifyPinAsync(std::string profileId, s
     RequireId(profileId, "profileId");
     cancellationToken.ThrowIfCancellationRequested();
     co_await SettingText::OnAnyThread(m_lock->WaitAsync(cancellationToken));
-    LockHold hold(m_lock);
+    AsyncSemaphoreLease hold(m_lock);
     auto state = co_await SettingText::OnAnyThread(m_preferences->GetPinStateAsync(profileId, cancellationToken));
     const milliseconds remaining = RemainingOf(state);
     if (remaining.count() > 0) co_return Result(PinCheckResult::Locked, remaining);
@@ -128,7 +117,7 @@ Task<PinCheckResult> StartupCoordinator::VerifyAuthorizerPinAsync(std::string re
     RequireId(restrictedProfileId, "restrictedProfileId");
     cancellationToken.ThrowIfCancellationRequested();
     co_await SettingText::OnAnyThread(m_lock->WaitAsync(cancellationToken));
-    LockHold hold(m_lock);
+    AsyncSemaphoreLease hold(m_lock);
     auto state =
         co_await SettingText::OnAnyThread(m_preferences->GetPinStateAsync(restrictedProfileId, cancellationToken));
     const milliseconds remaining = RemainingOf(state);
@@ -173,7 +162,7 @@ Task<> StartupCoordinator::SetPinAsync(std::string profileId, std::string pin, C
     if (!PinRules::IsValidPin(pin)) throw ArgumentException("A PIN is exactly four digits.", "pin");
     cancellationToken.ThrowIfCancellationRequested();
     co_await SettingText::OnAnyThread(m_lock->WaitAsync(cancellationToken));
-    LockHold hold(m_lock);
+    AsyncSemaphoreLease hold(m_lock);
     co_await ResumeBackground();
     PinState state;
     state.Hash = m_hasher->HashPin(pin);
@@ -185,7 +174,7 @@ Task<> StartupCoordinator::RemovePinAsync(std::string profileId, CancellationTok
     RequireId(profileId, "profileId");
     cancellationToken.ThrowIfCancellationRequested();
     co_await SettingText::OnAnyThread(m_lock->WaitAsync(cancellationToken));
-    LockHold hold(m_lock);
+    AsyncSemaphoreLease hold(m_lock);
     co_await SettingText::OnAnyThread(m_preferences->SavePinStateAsync(profileId, std::nullopt, cancellationToken));
     m_logger.Information("The PIN of profile {ProfileId} was removed", profileId);
 }
