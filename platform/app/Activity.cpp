@@ -7,6 +7,7 @@
 #include "platform/app/Fragment.h"
 #include "platform/app/LayoutInflater.h"
 #include "platform/app/Window.h"
+#include "platform/content/Resources.h"
 #include "platform/os/Looper.h"
 #include "platform/view/ViewRoot.h"
 #include "platform/widget/FrameLayout.h"
@@ -25,7 +26,10 @@ void Activity::Attach(std::string componentName, std::optional<Intent> intent, V
     m_intent = std::move(intent);
     auto* platform = Platform::TryCurrent();
     if (!platform) throw Core::InvalidOperationException("No platform is running");
+    // The content frame carries the system content id, so fragments and steps can use it as
+    // their container.
     m_decor = std::make_shared<FrameLayout>(this);
+    m_decor->SetId(Resources::IdContent);
     m_decor->SetBackgroundColor(0xFF101418);
     m_root = std::make_unique<ViewRoot>(platform->HostWidget());
     m_root->SetShown(false);

@@ -101,6 +101,7 @@ public:
     FragmentManager& GetFragmentManager() { return GetSupportFragmentManager(); }
 
     ViewRoot* GetViewRoot() const { return m_root.get(); }
+    // The content frame (id Resources::IdContent); the content view is its child.
     std::shared_ptr<FrameLayout> GetDecorView() const { return m_decor; }
 
     // Focus moves by the direction keys when nothing else took them (the platform calls it).

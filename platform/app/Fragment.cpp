@@ -1,5 +1,6 @@
 #include "platform/app/Fragment.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "core/Errors.h"
@@ -26,7 +27,7 @@ std::shared_ptr<View> Fragment::OnCreateView(Context&, ViewGroup*, const Bundle*
 void Fragment::SetArguments(Bundle arguments) { m_arguments = std::move(arguments); }
 
 std::shared_ptr<Activity> Fragment::GetActivity() const {
-    if (!m_added.load()) return nullptr;
+    if (!m_attached.load()) return nullptr;
     return m_activity.lock();
 }
 
@@ -120,7 +121,7 @@ void FragmentManager::Execute(Transaction transaction) {
                     if (f->m_containerId == op.container) existing.push_back(f);
                 }
                 for (auto& f : existing) {
-                    RemoveFragment(f);
+                    RemoveFragment(f, transaction.m_backStack || IsOnBackStack(*f));
                     entry.removed.emplace_back(op.container, f);
                 }
                 AddFragment(op.container, op.fragment, op.tag, nullptr);
@@ -129,7 +130,7 @@ void FragmentManager::Execute(Transaction transaction) {
             }
             case Transaction::Op::Kind::Remove:
                 entry.removed.emplace_back(op.fragment->m_containerId, op.fragment);
-                RemoveFragment(op.fragment);
+                RemoveFragment(op.fragment, transaction.m_backStack || IsOnBackStack(*op.fragment));
                 break;
         }
     }
@@ -139,6 +140,11 @@ void FragmentManager::Execute(Transaction transaction) {
 void FragmentManager::AddFragment(int container, const std::shared_ptr<Fragment>& fragment, const std::string& tag,
                                   const Bundle* saved) {
     if (fragment->IsAdded()) throw Core::InvalidOperationException("The fragment is already added");
+    // A fragment kept on the back stack is still attached and created: it only gets its view again.
+    const bool kept = fragment->m_attached.load();
+    if (kept && fragment->m_manager != this) {
+        throw Core::InvalidOperationException("The fragment belongs to another activity");
+    }
     if (fragment->m_className.empty()) {
         const auto& f = *fragment;
         fragment->m_className = ActivityRegistry::Instance().NameOf(typeid(f)).value_or(std::string());
@@ -149,9 +155,12 @@ void FragmentManager::AddFragment(int container, const std::shared_ptr<Fragment>
     fragment->m_tag = tag;
     fragment->m_removing = false;
     fragment->m_added = true;
+    fragment->m_attached = true;
     m_fragments.push_back(fragment);
-    fragment->OnAttach(m_host);
-    fragment->OnCreate(saved);
+    if (!kept) {
+        fragment->OnAttach(m_host);
+        fragment->OnCreate(saved);
+    }
     MoveTo(*fragment, m_state);
 }
 
@@ -195,7 +204,7 @@ void FragmentManager::MoveTo(Fragment& fragment, int state) {
     }
 }
 
-void FragmentManager::RemoveFragment(const std::shared_ptr<Fragment>& fragment) {
+void FragmentManager::RemoveFragment(const std::shared_ptr<Fragment>& fragment, bool keep) {
     auto it = std::find(m_fragments.begin(), m_fragments.end(), fragment);
     if (it == m_fragments.end()) return;
     fragment->m_removing = true;
@@ -205,12 +214,32 @@ void FragmentManager::RemoveFragment(const std::shared_ptr<Fragment>& fragment) 
         if (auto* parent = fragment->m_view->GetParent()) parent->RemoveView(fragment->m_view.get());
         fragment->m_view.reset();
     }
-    fragment->OnDestroy();
-    fragment->m_added = false;
-    fragment->OnDetach();
-    fragment->m_activity.reset();
-    fragment->m_manager = nullptr;
-    m_fragments.erase(std::find(m_fragments.begin(), m_fragments.end(), fragment));
+    if (keep) {
+        fragment->m_added = false;
+    } else {
+        DestroyAndDetach(*fragment);
+    }
+    it = std::find(m_fragments.begin(), m_fragments.end(), fragment);
+    if (it != m_fragments.end()) m_fragments.erase(it);
+}
+
+void FragmentManager::DestroyAndDetach(Fragment& fragment) {
+    auto keepAlive = fragment.shared_from_this();
+    fragment.OnDestroy();
+    fragment.m_added = false;
+    fragment.m_attached = false;
+    fragment.OnDetach();
+    fragment.m_activity.reset();
+    fragment.m_manager = nullptr;
+}
+
+bool FragmentManager::IsOnBackStack(const Fragment& fragment) const {
+    for (const auto& entry : m_backStack) {
+        for (const auto& [container, f] : entry.removed) {
+            if (f.get() == &fragment) return true;
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<Fragment> FragmentManager::FindFragmentById(int containerViewId) const {
@@ -234,8 +263,10 @@ bool FragmentManager::PopBackStack() {
     if (m_backStack.empty()) return false;
     Entry entry = std::move(m_backStack.back());
     m_backStack.pop_back();
-    for (auto& f : entry.added) RemoveFragment(f);
-    for (auto& [container, f] : entry.removed) AddFragment(container, f, f->m_tag, nullptr);
+    for (auto& f : entry.added) RemoveFragment(f, IsOnBackStack(*f));
+    for (auto& [container, f] : entry.removed) {
+        if (!f->IsAdded()) AddFragment(container, f, f->m_tag, nullptr);
+    }
     return true;
 }
 
@@ -289,9 +320,16 @@ void FragmentManager::RestoreState(const Bundle& saved) {
 
 void FragmentManager::DestroyAll() {
     m_pending.clear();
+    auto backStack = std::move(m_backStack);
     m_backStack.clear();
     auto fragments = m_fragments;
-    for (auto it = fragments.rbegin(); it != fragments.rend(); ++it) RemoveFragment(*it);
+    for (auto it = fragments.rbegin(); it != fragments.rend(); ++it) RemoveFragment(*it, false);
+    // The fragments kept for the back stack go with their host.
+    for (auto entry = backStack.rbegin(); entry != backStack.rend(); ++entry) {
+        for (auto& [container, f] : entry->removed) {
+            if (f->m_attached.load() && !f->IsAdded() && f->m_manager == this) DestroyAndDetach(*f);
+        }
+    }
     m_state = StateNone;
 }
 

@@ -19,7 +19,9 @@ class ViewGroup;
 
 // A part of a screen with its own views and life cycle, hosted in an activity's container view.
 // Fragments are made without arguments to their constructor (arguments go in a bundle) so the
-// platform can make them again by class name.
+// platform can make them again by class name. A fragment taken out by a back-stack transaction
+// keeps its instance and stays created and attached (not added, no view) until a pop shows it
+// again or the host goes.
 class Fragment : public std::enable_shared_from_this<Fragment> {
 public:
     Fragment() = default;
@@ -47,12 +49,13 @@ public:
     // None when no arguments were set.
     const Bundle* GetArguments() const { return m_arguments ? &*m_arguments : nullptr; }
 
-    // None once detached; readable from any thread through IsAdded.
+    // The host from OnAttach until OnDetach (also while waiting on the back stack), else none.
+    // IsAdded (readable from any thread) is true only while the fragment is in its container.
     std::shared_ptr<Activity> GetActivity() const;
     Context* GetContext() const;
     std::shared_ptr<View> GetView() const { return m_view; }
     bool IsAdded() const { return m_added.load(); }
-    bool IsDetached() const { return !m_added.load(); }
+    bool IsDetached() const { return !m_attached.load(); }
     bool IsRemoving() const { return m_removing; }
     bool IsResumed() const { return m_resumed; }
     bool IsVisible() const;
@@ -71,6 +74,7 @@ private:
     FragmentManager* m_manager = nullptr;
     std::shared_ptr<View> m_view;
     std::atomic<bool> m_added{false};
+    std::atomic<bool> m_attached{false};
     bool m_removing = false;
     bool m_resumed = false;
     bool m_started = false;
@@ -134,7 +138,12 @@ private:
     };
     void Execute(Transaction transaction);
     void AddFragment(int container, const std::shared_ptr<Fragment>& fragment, const std::string& tag, const Bundle* saved);
-    void RemoveFragment(const std::shared_ptr<Fragment>& fragment);
+    // Takes the fragment out of its container. Kept: only its view goes (a back-stack entry can
+    // bring it back); else it is destroyed and detached.
+    void RemoveFragment(const std::shared_ptr<Fragment>& fragment, bool keep);
+    void DestroyAndDetach(Fragment& fragment);
+    // True when a back-stack entry would show the fragment again on a pop.
+    bool IsOnBackStack(const Fragment& fragment) const;
     void MoveTo(Fragment& fragment, int state);
 
     Activity& m_host;

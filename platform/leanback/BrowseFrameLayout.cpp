@@ -3,15 +3,14 @@
 namespace Tavro::Platform {
 
 View* BrowseFrameLayout::FocusSearch(View* focused, int direction) {
-    if (m_userFocusSearch) {
-        auto listener = m_userFocusSearch;
+    if (auto listener = GetOnFocusSearchListener()) {
         if (View* chosen = listener(focused, direction)) return chosen;
     }
     if (m_fragmentFocusSearch) {
         auto steering = m_fragmentFocusSearch;
         if (View* chosen = steering(focused, direction)) return chosen;
     }
-    return FrameLayout::FocusSearch(focused, direction);
+    return FocusSearchBeyondListener(focused, direction);
 }
 
 bool BrowseFrameLayout::DispatchKeyEvent(const KeyEvent& event) {

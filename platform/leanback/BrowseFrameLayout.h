@@ -16,10 +16,8 @@ public:
 
     explicit BrowseFrameLayout(Context* context = nullptr) : FrameLayout(context) {}
 
-    // The screen's listener (returns none for the default).
-    void SetOnFocusSearchListener(OnFocusSearchListener listener) { m_userFocusSearch = std::move(listener); }
-    const OnFocusSearchListener& GetOnFocusSearchListener() const { return m_userFocusSearch; }
-    // The owning fragment's steering, asked after the screen's listener.
+    // The screen's listener is the group's own (SetOnFocusSearchListener); the owning fragment's
+    // steering is asked after it.
     void SetFragmentFocusSearch(OnFocusSearchListener steering) { m_fragmentFocusSearch = std::move(steering); }
     void SetOnDispatchKeyListener(OnDispatchKeyListener listener) { m_onDispatchKey = std::move(listener); }
     // Told whenever a view inside takes the focus (child: the frame's child holding it).
@@ -31,7 +29,6 @@ public:
     void RequestChildFocus(View* child, View* focused) override;
 
 private:
-    OnFocusSearchListener m_userFocusSearch;
     OnFocusSearchListener m_fragmentFocusSearch;
     OnDispatchKeyListener m_onDispatchKey;
     std::function<void(View*, View*)> m_onChildFocus;

@@ -31,15 +31,6 @@ public:
     }
 };
 
-// A host without a layout of its own gets a frame for the content id (the steps go in it).
-void EnsureContainer(Activity& activity, int id) {
-    if (id == 0 || activity.FindViewById(id)) return;
-    if (id != Resources::IdContent) return;
-    auto frame = std::make_shared<FrameLayout>(&activity);
-    frame->SetId(id);
-    activity.SetContentView(frame);
-}
-
 bool Contains(const std::vector<std::shared_ptr<GuidedAction>>& list, const GuidedAction* action) {
     return std::any_of(list.begin(), list.end(), [action](const auto& a) { return a.get() == action; });
 }
@@ -69,7 +60,6 @@ int GuidedStepSupportFragment::AddAsRoot(Activity& activity, std::shared_ptr<Gui
     auto& manager = activity.GetSupportFragmentManager();
     manager.ExecutePendingTransactions();
     if (manager.FindFragmentByTag(Tag)) return -1;
-    EnsureContainer(activity, id);
     manager.BeginTransaction().Replace(id, std::move(fragment), Tag).Commit();
     return 0;
 }
@@ -102,14 +92,9 @@ void GuidedStepSupportFragment::OnGuidedActionFocused(std::shared_ptr<GuidedActi
 
 // ---- life cycle ----
 
-void GuidedStepSupportFragment::OnAttach(Context& context) {
-    Fragment::OnAttach(context);
-    if (Activity* activity = context.AsActivity()) EnsureContainer(*activity, GetId());
-}
-
 void GuidedStepSupportFragment::OnCreate(const Bundle* savedInstanceState) {
     Fragment::OnCreate(savedInstanceState);
-    // A step coming back from the back stack keeps its guidance and actions.
+    // Runs once per step: a view built before OnCreate (or a second call) keeps the lists.
     if (m_created) return;
     m_created = true;
     m_guidance = OnCreateGuidance(savedInstanceState);

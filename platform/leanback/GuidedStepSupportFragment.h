@@ -105,7 +105,6 @@ public:
     // ---- fragment ----
     void OnCreate(const Bundle* savedInstanceState) override;
     std::shared_ptr<View> OnCreateView(Context& context, ViewGroup* container, const Bundle* savedInstanceState) override;
-    void OnAttach(Context& context) override;
     void OnDestroyView() override;
 
 private:

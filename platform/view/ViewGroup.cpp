@@ -132,8 +132,13 @@ View* ViewGroup::GetFocusedChild() const {
 
 View* ViewGroup::FocusSearch(View* focused, int direction) {
     if (m_onFocusSearch) {
-        if (View* chosen = m_onFocusSearch(focused, direction)) return chosen;
+        auto listener = m_onFocusSearch;  // the listener may replace itself
+        if (View* chosen = listener(focused, direction)) return chosen;
     }
+    return FocusSearchBeyondListener(focused, direction);
+}
+
+View* ViewGroup::FocusSearchBeyondListener(View* focused, int direction) {
     if (GetParent()) return GetParent()->FocusSearch(focused, direction);
     return FocusFinder::FindNextFocus(*this, focused, direction);
 }

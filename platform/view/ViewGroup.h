@@ -43,7 +43,10 @@ public:
 
     int GetDescendantFocusability() const { return m_descendantFocusability; }
     void SetDescendantFocusability(int focusability) { m_descendantFocusability = focusability; }
+    // Subclasses that steer focus themselves read the listener through the getter, so a listener
+    // set through a ViewGroup pointer works on every group.
     void SetOnFocusSearchListener(OnFocusSearchListener listener) { m_onFocusSearch = std::move(listener); }
+    const OnFocusSearchListener& GetOnFocusSearchListener() const { return m_onFocusSearch; }
     // The focus search of a descendant passes through here: the listener first, then the parent.
     virtual View* FocusSearch(View* focused, int direction);
     View* FocusSearch(int direction) override;
@@ -85,6 +88,8 @@ protected:
     virtual void OnViewRemoved(View&) {}
     // Places the children's widgets again (after scrolling).
     void PlaceChildWidgets();
+    // The focus search past this group's listener: the parent's search, or the geometric one at the top.
+    View* FocusSearchBeyondListener(View* focused, int direction);
 
 private:
     void RestackWidgets();

@@ -113,12 +113,12 @@ public:
 
 const std::vector<DemoFilm>& Catalogue() {
     static const std::vector<DemoFilm> films = {
-        {"Arrival", "2016", 0xFF3D6E8F},  {"Blade Runner", "1982", 0xFF8F3D5A}, {"Contact", "1997", 0xFF3D8F6A},
-        {"Dune", "2021", 0xFFB08A3A},     {"Ex Machina", "2014", 0xFF5A5A8F},   {"Fargo", "1996", 0xFF8F6A3D},
-        {"Gravity", "2013", 0xFF2F4F7F},  {"Her", "2013", 0xFFAF4F4F},          {"Inception", "2010", 0xFF4F6F5F},
-        {"Jaws", "1975", 0xFF2F6F8F},     {"Klaus", "2019", 0xFF7F5FAF},        {"Looper", "2012", 0xFF6F4F2F},
-        {"Moon", "2009", 0xFF5F5F5F},     {"Nope", "2022", 0xFF8F7F3F},         {"Oblivion", "2013", 0xFF3F7F8F},
-        {"Parasite", "2019", 0xFF4F8F4F}, {"Rush", "2013", 0xFFAF3F3F},         {"Sicario", "2015", 0xFF7F6F4F},
+        {"Amber Tide", "2016", 0xFF3D6E8F},    {"Brass Orchard", "1982", 0xFF8F3D5A}, {"Cinder Vale", "1997", 0xFF3D8F6A},
+        {"Dusk Harbour", "2021", 0xFFB08A3A},  {"Ember Quay", "2014", 0xFF5A5A8F},    {"Fennel Road", "1996", 0xFF8F6A3D},
+        {"Glass Meridian", "2013", 0xFF2F4F7F}, {"Hollow Pines", "2013", 0xFFAF4F4F}, {"Iron Lantern", "2010", 0xFF4F6F5F},
+        {"Juniper Drift", "1975", 0xFF2F6F8F}, {"Kestrel Bay", "2019", 0xFF7F5FAF},   {"Lumen Street", "2012", 0xFF6F4F2F},
+        {"Moss Ledger", "2009", 0xFF5F5F5F},   {"Nettle Point", "2022", 0xFF8F7F3F},  {"Opal Signal", "2013", 0xFF3F7F8F},
+        {"Pale Rook", "2019", 0xFF4F8F4F},     {"Quartz Hollow", "2013", 0xFFAF3F3F}, {"Rust Meadow", "2015", 0xFF7F6F4F},
     };
     return films;
 }

@@ -2,6 +2,7 @@
 
 #include "core/async/Task.h"
 #include "platform/app/Fragment.h"
+#include "platform/content/Resources.h"
 #include "platform/testing/PlatformHarness.h"
 #include "platform/tests/TestActivities.h"
 #include "platform/widget/FrameLayout.h"
@@ -21,7 +22,10 @@ public:
         text->SetText(Label());
         return text;
     }
+    void OnAttach(Context&) override { ++attaches; }
     void OnCreate(const Bundle*) override { Events().push_back("create:" + Label()); }
+    void OnViewCreated(View&, const Bundle*) override { ++viewsCreated; }
+    void OnStart() override { ++starts; }
     void OnResume() override { Events().push_back("resume:" + Label()); }
     void OnPause() override { Events().push_back("pause:" + Label()); }
     void OnDestroyView() override { Events().push_back("destroyView:" + Label()); }
@@ -39,6 +43,9 @@ public:
         self->lateResult = std::to_string(value);
     }
     std::string lateResult;
+    int attaches = 0;
+    int viewsCreated = 0;
+    int starts = 0;
 };
 
 std::shared_ptr<LabelFragment> Make(const std::string& label) {
@@ -59,10 +66,19 @@ public:
     }
 };
 
+// A host without a layout: its fragment goes straight into the content frame.
+class ContentHostActivity : public Activity {
+public:
+    void OnCreate(const Bundle* saved) override {
+        if (!saved) GetSupportFragmentManager().BeginTransaction().Add(Resources::IdContent, Make("content")).Commit();
+    }
+};
+
 class FragmentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ActivityRegistry::Instance().RegisterActivity<HostActivity>("HostActivity");
+        ActivityRegistry::Instance().RegisterActivity<ContentHostActivity>("ContentHostActivity");
         ActivityRegistry::Instance().RegisterFragment<LabelFragment>("LabelFragment");
         Events().clear();
     }
@@ -81,23 +97,124 @@ TEST_F(FragmentTest, CommittedInCreateGetsViewsAndFollowsTheHost) {
     EXPECT_EQ(container->GetChildAt(0), fragment->GetView());
 }
 
-TEST_F(FragmentTest, ReplaceTearsDownTheOldOneAndBackStackRestoresIt) {
-    auto host = harness.StartActivity(Intent(nullptr, "HostActivity"));
-    auto first = host->GetSupportFragmentManager().FindFragmentById(ContainerId);
-    Events().clear();
-    host->GetSupportFragmentManager().BeginTransaction().Replace(ContainerId, Make("second")).AddToBackStack().Commit();
-    harness.RunUntilIdle();
-    EXPECT_EQ(Events(), (std::vector<std::string>{"pause:first", "destroyView:first", "destroy:first", "create:second",
-                                                  "view:second", "resume:second"}));
-    EXPECT_FALSE(first->IsAdded());
-    EXPECT_EQ(first->GetActivity(), nullptr);
-    EXPECT_EQ(first->GetView(), nullptr);
-    EXPECT_EQ(host->GetSupportFragmentManager().GetBackStackEntryCount(), 1);
+TEST_F(FragmentTest, TheContentIdNamesTheContentFrame) {
+    auto host = harness.StartActivity(Intent(nullptr, "ContentHostActivity"));
+    EXPECT_EQ(host->FindViewById(Resources::IdContent), host->GetDecorView());
+    auto fragment = host->GetSupportFragmentManager().FindFragmentById(Resources::IdContent);
+    ASSERT_TRUE(fragment);
+    ASSERT_TRUE(fragment->GetView());
+    EXPECT_EQ(fragment->GetView()->GetParent(), host->GetDecorView().get());
+    EXPECT_EQ(host->GetContentView(), fragment->GetView());
+}
 
+TEST_F(FragmentTest, ReplaceOntoTheBackStackKeepsTheOldOneCreatedAndAPopShowsItAgain) {
+    auto host = harness.StartActivity(Intent(nullptr, "HostActivity"));
+    auto& manager = host->GetSupportFragmentManager();
+    auto first = std::static_pointer_cast<LabelFragment>(manager.FindFragmentById(ContainerId));
+    auto container = host->FindViewById<ViewGroup>(ContainerId);
+    Events().clear();
+    auto second = Make("second");
+    manager.BeginTransaction().Replace(ContainerId, second).AddToBackStack().Commit();
+    harness.RunUntilIdle();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"pause:first", "destroyView:first", "create:second", "view:second",
+                                                  "resume:second"}));
+    // Only the view went: the fragment is out of its container but still attached and created.
+    EXPECT_FALSE(first->IsAdded());
+    EXPECT_TRUE(first->IsRemoving());
+    EXPECT_EQ(first->GetView(), nullptr);
+    EXPECT_EQ(first->GetActivity(), host);
+    EXPECT_FALSE(first->IsDetached());
+    EXPECT_EQ(manager.FindFragmentById(ContainerId), second);
+    EXPECT_EQ(manager.GetFragments().size(), 1u);
+    ASSERT_EQ(container->GetChildCount(), 1);
+    EXPECT_EQ(container->GetChildAt(0), second->GetView());
+    EXPECT_EQ(manager.GetBackStackEntryCount(), 1);
+
+    Events().clear();
     harness.PressBack();  // pops the back stack instead of finishing
     EXPECT_EQ(harness.TaskStack(), std::vector<std::string>{"HostActivity"});
-    EXPECT_EQ(host->GetSupportFragmentManager().FindFragmentById(ContainerId), first);
-    EXPECT_EQ(host->GetSupportFragmentManager().GetBackStackEntryCount(), 0);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"pause:second", "destroyView:second", "destroy:second", "view:first",
+                                                  "resume:first"}));
+    EXPECT_EQ(manager.FindFragmentById(ContainerId), first);
+    EXPECT_EQ(manager.GetBackStackEntryCount(), 0);
+    EXPECT_TRUE(first->IsAdded());
+    EXPECT_FALSE(first->IsRemoving());
+    ASSERT_EQ(container->GetChildCount(), 1);
+    EXPECT_EQ(container->GetChildAt(0), first->GetView());
+    EXPECT_EQ(first->attaches, 1);
+    EXPECT_EQ(first->viewsCreated, 2);
+    EXPECT_EQ(first->starts, 2);
+    EXPECT_EQ(second->GetActivity(), nullptr);
+}
+
+TEST_F(FragmentTest, AFragmentShownAgainWhileOnTheBackStackStaysUntilItsLastEntryGoes) {
+    auto host = harness.StartActivity(Intent(nullptr, "HostActivity"));
+    auto& manager = host->GetSupportFragmentManager();
+    auto first = manager.FindFragmentById(ContainerId);
+    auto second = Make("second");
+    manager.BeginTransaction().Replace(ContainerId, second).AddToBackStack().Commit();
+    harness.RunUntilIdle();
+    Events().clear();
+    manager.BeginTransaction().Replace(ContainerId, first).AddToBackStack().Commit();
+    harness.RunUntilIdle();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"pause:second", "destroyView:second", "view:first", "resume:first"}));
+    EXPECT_EQ(manager.FindFragmentById(ContainerId), first);
+
+    Events().clear();
+    EXPECT_TRUE(manager.PopBackStack());  // first is still on the older entry: it is kept
+    EXPECT_TRUE(manager.PopBackStack());
+    EXPECT_EQ(Events(), (std::vector<std::string>{"pause:first", "destroyView:first", "view:second", "resume:second",
+                                                  "pause:second", "destroyView:second", "destroy:second", "view:first",
+                                                  "resume:first"}));
+    EXPECT_EQ(manager.FindFragmentById(ContainerId), first);
+    EXPECT_EQ(std::static_pointer_cast<LabelFragment>(first)->attaches, 1);
+}
+
+TEST_F(FragmentTest, WithoutTheBackStackTheTakenOutFragmentIsDestroyed) {
+    struct Case {
+        const char* name;
+        bool replace;
+    };
+    const Case cases[] = {{"remove", false}, {"replace", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = harness.StartActivity(Intent(nullptr, "HostActivity"));
+        auto& manager = host->GetSupportFragmentManager();
+        auto first = manager.FindFragmentById(ContainerId);
+        Events().clear();
+        auto transaction = manager.BeginTransaction();
+        if (c.replace) {
+            transaction.Replace(ContainerId, Make("second"));
+        } else {
+            transaction.Remove(first);
+        }
+        transaction.Commit();
+        harness.RunUntilIdle();
+        std::vector<std::string> expected{"pause:first", "destroyView:first", "destroy:first"};
+        if (c.replace) expected.insert(expected.end(), {"create:second", "view:second", "resume:second"});
+        EXPECT_EQ(Events(), expected);
+        EXPECT_FALSE(first->IsAdded());
+        EXPECT_EQ(first->GetActivity(), nullptr);
+        EXPECT_EQ(manager.GetBackStackEntryCount(), 0);
+        host->Finish();
+        harness.RunUntilIdle();
+    }
+}
+
+TEST_F(FragmentTest, FragmentsKeptForTheBackStackGoWithTheirHost) {
+    auto host = harness.StartActivity(Intent(nullptr, "HostActivity"));
+    auto& manager = host->GetSupportFragmentManager();
+    auto first = manager.FindFragmentById(ContainerId);
+    manager.BeginTransaction().Replace(ContainerId, Make("second")).AddToBackStack().Commit();
+    harness.RunUntilIdle();
+    Events().clear();
+    host->Finish();
+    harness.RunUntilIdle();
+    EXPECT_TRUE(host->IsDestroyed());
+    EXPECT_EQ(Events(), (std::vector<std::string>{"pause:second", "destroyView:second", "destroy:second", "destroy:first"}));
+    EXPECT_EQ(first->GetActivity(), nullptr);
+    EXPECT_TRUE(first->IsDetached());
+    EXPECT_EQ(manager.GetBackStackEntryCount(), 0);
 }
 
 TEST_F(FragmentTest, DetachWhileWaitingLeavesLateWorkHarmless) {

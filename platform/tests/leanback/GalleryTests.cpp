@@ -49,11 +49,11 @@ TEST_F(GalleryTest, EveryDemoIsReachedByKeys) {
     Press(KeyEvent::KeycodeDpadRight);
     Press(KeyEvent::KeycodeEnter);
     EXPECT_EQ(Top(), "LeanbackSearchDemo");
-    harness.TypeText("incep");
+    harness.TypeText("lantern");
     Press(KeyEvent::KeycodeEnter);
     auto* card = dynamic_cast<ImageCardView*>(harness.FocusedView());
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->GetTitleText(), "Inception");
+    EXPECT_EQ(card->GetTitleText(), "Iron Lantern");
     Snap("search");
     Press(KeyEvent::KeycodeBack);
     EXPECT_EQ(Top(), "LeanbackBrowseDemo");

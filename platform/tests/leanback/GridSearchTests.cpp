@@ -231,7 +231,10 @@ TEST_F(SearchTest, ViewsAreFoundByTheirNames) {
 TEST_F(SearchTest, ScreenFocusSearchComesFirstAndCallsAfterTheViewAreSafe) {
     auto frame = harness.FindView<BrowseFrameLayout>(Resources::Instance().GetIdentifier("lb_search_frame", "id"));
     auto orb = harness.FindView(Resources::Instance().GetIdentifier("lb_search_bar_speech_orb", "id"));
-    frame->SetOnFocusSearchListener([&](View*, int direction) -> View* { return direction == View::FocusDown ? orb.get() : nullptr; });
+    // Set through the group's own setter, as screens holding a ViewGroup pointer do.
+    ViewGroup* group = frame.get();
+    group->SetOnFocusSearchListener([&](View*, int direction) -> View* { return direction == View::FocusDown ? orb.get() : nullptr; });
+    EXPECT_TRUE(frame->GetOnFocusSearchListener());
     Press(KeyEvent::KeycodeDpadDown);
     EXPECT_EQ(Focused(harness), "orb");
     harness.TopActivity()->Finish();

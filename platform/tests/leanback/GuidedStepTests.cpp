@@ -152,6 +152,9 @@ TEST_F(GuidedStepTest, CallbacksComeInOrderAndTheFirstRowHasTheFocus) {
     auto step = Step();
     ASSERT_TRUE(step);
     EXPECT_EQ(step->GetId(), Resources::IdContent);
+    // The step sits in the activity's content frame.
+    ASSERT_TRUE(step->GetView());
+    EXPECT_EQ(step->GetView()->GetParent(), harness.TopActivity()->GetDecorView().get());
     EXPECT_EQ(step->GetGuidanceStylist()->GetTitleView()->GetText(), "Settings");
     EXPECT_EQ(step->GetGuidanceStylist()->GetDescriptionView()->GetText(), "Choose what to change");
     EXPECT_EQ(step->GetGuidanceStylist()->GetBreadcrumbView()->GetText(), "Tavro");
@@ -307,10 +310,14 @@ TEST_F(GuidedStepTest, StepsStackAndBackReturns) {
     EXPECT_EQ(activity->GetSupportFragmentManager().GetBackStackEntryCount(), 1);
     EXPECT_EQ(Focused(), "Only");
     EXPECT_FALSE(first->IsAdded());
+    EXPECT_EQ(first->GetView(), nullptr);
 
+    TakeLog();
     Press(KeyEvent::KeycodeBack);
     harness.Layout();
     EXPECT_EQ(Step(), first);
+    // Only the view is made again: the step's OnCreate and lists ran once.
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"view"});
     EXPECT_EQ(activity->GetSupportFragmentManager().GetBackStackEntryCount(), 0);
     EXPECT_TRUE(first->FindActionById(1)->IsChecked());  // the step kept its actions
     EXPECT_EQ(first->GetActions().size(), 9u);
