@@ -198,7 +198,7 @@ Task<ProfileStore::Document> ProfileStore::ReadAsync(CancellationToken cancellat
     co_return document;
 }
 
-Task<> ProfileStore::WriteAsync(const Document& document, CancellationToken cancellationToken) {
+Task<> ProfileStore::WriteAsync(Document document, CancellationToken cancellationToken) {
     std::string text = Serialize(document.Profiles);
     auto write = m_settings->SetAsync(std::string(ProfilesKey), std::move(text), cancellationToken);
     co_await SettingText::OnAnyThread(write);

@@ -65,7 +65,7 @@ public:
 
 private:
     Task<Document> ReadAsync(CancellationToken cancellationToken);
-    Task<> WriteAsync(const Document& document, CancellationToken cancellationToken);
+    Task<> WriteAsync(Document document, CancellationToken cancellationToken);
     // Runs change on the stored document under the lock and stores the result.
     template <class Change>
     Task<> UpdateAsync(CancellationToken cancellationToken, Change change);
