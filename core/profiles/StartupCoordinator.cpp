@@ -107,7 +107,9 @@ Task<PinCheckResult> StartupCoordinator::VerifyPinAsync(std::string profileId, s
         }
         co_return Result(PinCheckResult::Accepted);
     }
-    co_return co_await RecordFailureAsync(profileId, state, cancellationToken);
+    // Once checked, the failure is stored whatever happens to the caller's token: a cancelled check
+    // must not be a free attempt.
+    co_return co_await RecordFailureAsync(profileId, state, CancellationToken::None());
 }
 
 Task<PinCheckResult> StartupCoordinator::VerifyAuthorizerPinAsync(std::string restrictedProfileId,
@@ -154,7 +156,7 @@ Task<PinCheckResult> StartupCoordinator::VerifyAuthorizerPinAsync(std::string re
         }
         co_return Result(PinCheckResult::Accepted);
     }
-    co_return co_await RecordFailureAsync(restrictedProfileId, state, cancellationToken);
+    co_return co_await RecordFailureAsync(restrictedProfileId, state, CancellationToken::None());
 }
 
 Task<> StartupCoordinator::SetPinAsync(std::string profileId, std::string pin, CancellationToken cancellationToken) {

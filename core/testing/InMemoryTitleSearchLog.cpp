@@ -1,5 +1,7 @@
 #include "core/testing/InMemoryTitleSearchLog.h"
 
+#include <algorithm>
+
 #include "core/library/StoreArguments.h"
 
 namespace Tavro::Core {
@@ -11,7 +13,13 @@ InMemoryTitleSearchLog::InMemoryTitleSearchLog(std::optional<std::chrono::millis
 }
 
 bool InMemoryTitleSearchLog::IsLive(const SearchLogEntry& entry) const {
-    return !m_retention || entry.SearchedAt >= m_clock->WallNow() - *m_retention;
+    if (!m_retention) return true;
+    // Compared as an age, and the period capped at what the clock can count, so that a very long
+    // period keeps everything instead of overflowing.
+    using Ticks = std::chrono::system_clock::duration;
+    const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(Ticks::max());
+    const auto period = std::chrono::duration_cast<Ticks>(std::min(*m_retention, longest));
+    return m_clock->WallNow() - entry.SearchedAt <= period;
 }
 
 void InMemoryTitleSearchLog::PruneExpired() {

@@ -49,9 +49,8 @@ bool HasControlCharacters(std::string_view text) {
     });
 }
 
-bool IsFollowedRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+// libcurl follows any 3xx answer that carries a Location.
+bool IsFollowedRedirect(int status) { return status >= 300 && status < 400; }
 
 void Validate(const Core::HttpRequest& request) {
     if (!StartsWithIgnoringCase(request.Url, "http://") && !StartsWithIgnoringCase(request.Url, "https://")) {
@@ -133,6 +132,8 @@ void CurlTransfer::Configure() {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(m_maxRedirects));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A proxy's answer to the tunnel request (a proxy from the environment) is not the server's.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_timeout.count()));
     if (!m_userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, m_userAgent.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorBuffer);

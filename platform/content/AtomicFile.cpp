@@ -17,6 +17,8 @@ namespace {
 
 std::mutex g_hookMutex;
 std::function<void()> g_midWriteHook;
+// Writers of one file share its temporary, so writes run one at a time.
+std::mutex g_writeMutex;
 
 void WriteAll(int fd, const char* data, std::size_t size, const std::filesystem::path& path) {
     while (size > 0) {
@@ -33,6 +35,7 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::filesystem:
 }  // namespace
 
 void AtomicFile::Write(const std::filesystem::path& path, const std::string& bytes) {
+    std::lock_guard writing(g_writeMutex);
     const std::filesystem::path temp = path.string() + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw Core::IOException("Cannot create " + temp.string() + ": " + std::strerror(errno));

@@ -10,6 +10,7 @@
 #include <openssl/rand.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -208,19 +209,26 @@ MasterKey MasterKey::Builder::Build() const {
     if (!std::filesystem::exists(key.m_file, error)) {
         Bytes fresh(KeySize);
         if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) Fail("No random bytes for the master key");
-        const int fd = ::open(key.m_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            const ssize_t n = ::write(fd, fresh.data(), fresh.size());
-            const bool synced = ::fsync(fd) == 0;
-            ::close(fd);
+        // Written to a private (0600) temporary and linked into place only when complete: a crash never
+        // leaves a short key, and builders racing here all end up with the one key linked first.
+        std::string temp = key.m_file.string() + ".XXXXXX";
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) {
             OPENSSL_cleanse(fresh.data(), fresh.size());
-            if (n != static_cast<ssize_t>(KeySize) || !synced) {
-                ::unlink(key.m_file.c_str());
-                Fail("The master key file cannot be written");
-            }
-        } else if (errno != EEXIST) {
             Fail("The master key file cannot be made");
         }
+        const ssize_t n = ::write(fd, fresh.data(), fresh.size());
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        OPENSSL_cleanse(fresh.data(), fresh.size());
+        if (n != static_cast<ssize_t>(KeySize) || !synced) {
+            ::unlink(temp.c_str());
+            Fail("The master key file cannot be written");
+        }
+        const bool linked = ::link(temp.c_str(), key.m_file.c_str()) == 0;
+        const int linkError = errno;
+        ::unlink(temp.c_str());
+        if (!linked && linkError != EEXIST) Fail("The master key file cannot be made");
     }
     struct stat info {};
     if (::stat(key.m_file.c_str(), &info) == 0 && (info.st_mode & 077) != 0) ::chmod(key.m_file.c_str(), 0600);

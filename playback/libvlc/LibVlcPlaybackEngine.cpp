@@ -122,6 +122,8 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
     libvlc_media_t* media = nullptr;
     // The open network address, kept out of libVLC's log while it is open (worker only).
     std::optional<std::string> sensitiveAddress;
+    // Network subtitle addresses added to the open media, kept out of the log likewise (worker only).
+    std::vector<std::string> sensitiveSubtitles;
     // An audio or video stream appeared since the last open (worker only).
     bool sawStreams = false;
 
@@ -214,7 +216,9 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
     // ---- state changes ----
     void ChangeState(PlaybackEngineState next, bool fromNative) {
         std::lock_guard lock(stateMutex);
-        if (fromNative && errorLatched) return;
+        // Checked under the lock: Stop and OpenAsync raise the session before they take it, so a
+        // native event of the previous media handled meanwhile cannot land in the new session.
+        if (fromNative && (errorLatched || acceptedSession != session.load())) return;
         if (next == PlaybackEngineState::Error) errorLatched = true;
         if (state.load() == next) return;
         state = next;
@@ -419,6 +423,8 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
             instance->UnregisterSensitiveAddress(*sensitiveAddress);
             sensitiveAddress.reset();
         }
+        for (const auto& address : sensitiveSubtitles) instance->UnregisterSensitiveAddress(address);
+        sensitiveSubtitles.clear();
     }
 
     void OpenNative(std::uint64_t forSession, MediaLocation location, std::optional<milliseconds> start,
@@ -908,8 +914,12 @@ bool LibVlcPlaybackEngine::AddSubtitle(const std::string& address) {
         if (!s.mediaOpen) return false;
     }
     const auto forSession = s.session.load();
-    s.Post([shared = m_shared, forSession, address = location->Address] {
+    s.Post([shared = m_shared, forSession, address = location->Address, isNetwork = location->IsNetwork] {
         if (!shared->IsCurrent(forSession)) return;
+        if (isNetwork) {
+            shared->instance->RegisterSensitiveAddress(address);
+            shared->sensitiveSubtitles.push_back(address);
+        }
         bool attachNow = false;
         {
             std::lock_guard lock(shared->valuesMutex);

@@ -38,7 +38,9 @@ bool IsLoopbackHost(std::string_view origin) {
     host = host.substr(0, host.find(':'));
     std::string lower(host);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower == "localhost" || lower.starts_with("127.");
+    // 127.x.y.z only as a numeric address: a name such as "127.example.com" can be anywhere.
+    return lower == "localhost" ||
+           (lower.starts_with("127.") && lower.find_first_not_of("0123456789.") == std::string::npos);
 }
 
 // The token and passwords go only over https; plain http only to this machine (tests).

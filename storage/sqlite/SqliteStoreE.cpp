@@ -32,8 +32,15 @@ SqliteStoreE::SqliteStoreE(std::shared_ptr<SqliteDatabase> database, std::option
 }
 
 std::int64_t SqliteStoreE::CutOffTicks() const {
-    if (!m_retention) return std::numeric_limits<std::int64_t>::min();
-    return ToTicks(m_clock->WallNow() - *m_retention);
+    constexpr std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
+    if (!m_retention) return earliest;
+    // In unsigned ticks, so that a period reaching back past the earliest tick cannot overflow:
+    // such a period keeps everything.
+    constexpr std::uint64_t ticksPerMillisecond = 1'000'000;
+    const auto now = static_cast<std::uint64_t>(ToTicks(m_clock->WallNow()));
+    const auto period = static_cast<std::uint64_t>(m_retention->count());
+    if (period > (now - static_cast<std::uint64_t>(earliest)) / ticksPerMillisecond) return earliest;
+    return static_cast<std::int64_t>(now - period * ticksPerMillisecond);
 }
 
 Task<> SqliteStoreE::RecordAsync(std::string titleKey, std::chrono::system_clock::time_point searchedAt,

@@ -200,6 +200,39 @@ TEST_F(Profiles, NoClearPinInTheStoredData) {
     for (const auto& [key, value] : settings->Snapshot()) EXPECT_EQ(value.find("8264"), std::string::npos) << key;
 }
 
+// Cancels the caller's token while the PIN is being checked, as a caller leaving PIN entry would.
+class CancellingPinHasher : public CountingPinHasher {
+public:
+    bool VerifyPin(const std::string& pin, const std::string& storedHash) const override {
+        if (Source) Source->Cancel();
+        return CountingPinHasher::VerifyPin(pin, storedHash);
+    }
+    std::shared_ptr<CancellationTokenSource> Source;
+};
+
+TEST_F(Profiles, CancellingDuringTheCheckStillCountsTheFailure) {
+    auto cancelling = std::make_shared<CancellingPinHasher>();
+    StartupCoordinator service(store, clock, cancelling);
+    Await(service.SetPinAsync(anna.Id, "4711"));
+    Await(service.SetPinAsync(kid.Id, "3333"));
+    for (int i = 0; i < PinRules::LockoutThreshold; ++i) {
+        cancelling->Source = std::make_shared<CancellationTokenSource>();
+        try {
+            Await(service.VerifyPinAsync(anna.Id, "0000", cancelling->Source->Token()));
+        } catch (const OperationCanceledException&) {
+        }
+        cancelling->Source = std::make_shared<CancellationTokenSource>();
+        try {
+            Await(service.VerifyAuthorizerPinAsync(kid.Id, {anna.Id}, "0000", cancelling->Source->Token()));
+        } catch (const OperationCanceledException&) {
+        }
+    }
+    cancelling->Source.reset();
+    EXPECT_EQ(Await(store->GetPinStateAsync(anna.Id))->FailedAttempts, PinRules::LockoutThreshold);
+    EXPECT_EQ(Await(store->GetPinStateAsync(kid.Id))->FailedAttempts, PinRules::LockoutThreshold);
+    EXPECT_EQ(Await(service.VerifyPinAsync(anna.Id, "4711")), (PinCheckResult{PinCheckResult::Locked, 30s}));
+}
+
 TEST(LockDelaySetting, LockOnReturn) {
     struct Case {
         std::chrono::milliseconds background;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -174,16 +180,19 @@ TEST_F(CurlHttpClientTest, AnAlreadyCancelledTokenSendsNothing) {
 }
 
 TEST_F(CurlHttpClientTest, RedirectsAreFollowedOnlyToHttpAddresses) {
-    server.On("GET", "/moved", ScriptedResponse::Redirect(302, server.Url("/target")));
     server.On("GET", "/target", ScriptedResponse::Text(200, "arrived"));
     server.On("GET", "/to-ftp", ScriptedResponse::Redirect(302, "ftp://127.0.0.1/file"));
     server.On("GET", "/to-file", ScriptedResponse::Redirect(301, "file:///etc/passwd"));
     server.On("GET", "/loop", ScriptedResponse::Redirect(307, server.Url("/loop")));
 
-    const auto followed = Await(client.SendAsync(HttpRequest::Get(server.Url("/moved"))));
-    EXPECT_EQ(followed.StatusCode, 200);
-    EXPECT_EQ(followed.Body, "arrived");
-    EXPECT_EQ(followed.FinalUrl, server.Url("/target"));
+    // libcurl follows every 3xx answer that names a Location; the answer is the target's.
+    for (const int status : {302, 300}) {
+        server.On("GET", "/moved", ScriptedResponse::Redirect(status, server.Url("/target")));
+        const auto followed = Await(client.SendAsync(HttpRequest::Get(server.Url("/moved"))));
+        EXPECT_EQ(followed.StatusCode, 200) << status;
+        EXPECT_EQ(followed.Body, "arrived") << status;
+        EXPECT_EQ(followed.FinalUrl, server.Url("/target")) << status;
+    }
 
     for (const std::string path : {"/to-ftp", "/to-file", "/loop"}) {
         try {
@@ -405,6 +414,61 @@ TEST_F(CurlHttpClientTest, ConcurrentRequestsFromSeveralThreads) {
     for (auto& worker : workers) worker.join();
     EXPECT_EQ(correct.load(), threads * perThread);
     EXPECT_EQ(server.RequestCount(), static_cast<std::size_t>(threads * perThread));
+}
+
+// A proxy on 127.0.0.1 that accepts one tunnel request, agrees to it and hangs up, with the
+// process's https proxy pointing at it while it lives.
+class OneShotTunnelProxy {
+public:
+    OneShotTunnelProxy() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_listener, 1) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("The proxy could not listen.");
+        }
+        const std::string proxy = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        for (const char* name : {"https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"}) {
+            if (const char* value = std::getenv(name)) m_saved.emplace_back(name, value);
+            ::unsetenv(name);
+        }
+        ::setenv("https_proxy", proxy.c_str(), 1);
+        m_thread = std::thread([this] {
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            if (connection < 0) return;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const auto received = ::recv(connection, buffer, sizeof(buffer), 0);
+                if (received <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(received));
+            }
+            const std::string agreed = "HTTP/1.1 200 Connection established\r\n\r\n";
+            ::send(connection, agreed.data(), agreed.size(), MSG_NOSIGNAL);
+            ::close(connection);
+        });
+    }
+    ~OneShotTunnelProxy() {
+        ::unsetenv("https_proxy");
+        for (const auto& [name, value] : m_saved) ::setenv(name.c_str(), value.c_str(), 1);
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+
+private:
+    int m_listener = -1;
+    std::thread m_thread;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+TEST_F(CurlHttpClientTest, AProxyTunnelAnswerIsNotTakenForTheServersAnswer) {
+    OneShotTunnelProxy proxy;
+    // The tunnel is agreed to and then broken before any answer of the server came through it.
+    EXPECT_THROW(Await(client.SendStreamingAsync(HttpRequest::Get("https://tavro.invalid/file"))), HttpRequestException);
 }
 
 TEST(CurlHttpClientOptionsTest, RefusesNonsense) {

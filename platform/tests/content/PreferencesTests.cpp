@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -112,6 +117,94 @@ TEST_F(PreferencesTest, ConcurrentWritersAllLand) {
     for (auto& w : writers) w.join();
     SharedPreferences::ResetCacheForTesting();
     EXPECT_EQ(context->GetSharedPreferences("busy")->GetAll().size(), 40u);
+}
+
+TEST_F(PreferencesTest, TwoWritersOfOneFileNeverMixTheirBytes) {
+    const auto file = harness.Home() / "mixed.json";
+    const std::string first(1000, 'a');
+    const std::string second(300, 'b');
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool secondDone = false;
+    std::thread other;
+    bool started = false;
+    // Half way through the first write, a second writer of the same file starts; the first waits a
+    // moment for it before it goes on.
+    AtomicFile::SetMidWriteHookForTesting([&] {
+        if (started) return;
+        started = true;
+        other = std::thread([&] {
+            try {
+                AtomicFile::Write(file, second);
+            } catch (const std::exception&) {
+            }
+            std::lock_guard lock(mutex);
+            secondDone = true;
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return secondDone; });
+    });
+    try {
+        AtomicFile::Write(file, first);
+    } catch (const std::exception&) {
+    }
+    other.join();
+    AtomicFile::SetMidWriteHookForTesting(nullptr);
+    const std::string result = ReadAll(file);
+    EXPECT_TRUE(result == first || result == second) << result.size() << " bytes";
+}
+
+TEST_F(PreferencesTest, ACrashWhileTheMasterKeyIsWrittenLeavesNoBrokenKey) {
+    const auto keyFile = harness.Home() / "data" / "tavro_master_key.key";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Any write now kills the process: the key file is created but never filled.
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        ::signal(SIGXFSZ, SIG_DFL);
+        try {
+            MasterKey::Builder(*context).Build();
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(std::filesystem::exists(keyFile)) << "only a complete key is ever in place";
+
+    auto key = MasterKey::Builder(*context).Build();
+    auto secure = EncryptedSharedPreferences::Create(*context, "after_crash", key);
+    ASSERT_TRUE(secure->Edit().PutString("k", "v").Commit());
+    EXPECT_EQ(EncryptedSharedPreferences::Create(*context, "after_crash", MasterKey::Builder(*context).Build())->GetString("k"),
+              "v");
+}
+
+TEST_F(PreferencesTest, MasterKeysBuiltAtOnceAreTheSameKey) {
+    constexpr int Builders = 8;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    std::vector<std::shared_ptr<SharedPreferences>> stores(Builders);
+    for (int t = 0; t < Builders; ++t) {
+        threads.emplace_back([&, t] {
+            try {
+                stores[t] = EncryptedSharedPreferences::Create(harness.Home() / ("store" + std::to_string(t)),
+                                                               MasterKey::Builder(*context).Build());
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_EQ(failures, 0);
+    for (int t = 0; t < Builders; ++t) ASSERT_TRUE(stores[t]->Edit().PutInt("n", t).Commit());
+    const auto key = MasterKey::Builder(*context).Build();
+    for (int t = 0; t < Builders; ++t) {
+        EXPECT_EQ(EncryptedSharedPreferences::Create(harness.Home() / ("store" + std::to_string(t)), key)->GetInt("n", -1), t);
+    }
 }
 
 TEST_F(PreferencesTest, EncryptedStoreHoldsNothingInClearAndSurvivesARestart) {

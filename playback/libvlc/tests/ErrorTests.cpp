@@ -1,4 +1,5 @@
 #include <fstream>
+#include <memory>
 
 #include "playback/libvlc/tests/EngineTestSupport.h"
 
@@ -64,6 +65,81 @@ TEST_F(EngineTest, CanceledOpenIsReportedAsCancellation) {
     source.Cancel();
     EXPECT_THROW(Engine().OpenAsync(FileLink(Clips().Mp4), std::nullopt, false, 0, source.Token()).Wait(),
                  Core::OperationCanceledException);
+}
+
+// Holds the first warning of the engine's worker until released, so that the main thread can act
+// while the worker is half-way through handling a native event.
+class GateLogSink : public Core::ILogSink {
+public:
+    void Write(const Core::LogRecord& record) override {
+        if (record.Category != "LibVlcPlaybackEngine" || record.Level != Core::LogLevel::Warning) return;
+        std::unique_lock lock(m_mutex);
+        if (m_used) return;
+        m_used = m_reached = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+    bool WaitReached(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_reached; });
+    }
+    void Release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_used = false;
+    bool m_reached = false;
+    bool m_released = false;
+};
+
+// A failure of the previous media that the worker is still handling when Stop or OpenAsync comes
+// must not latch the error into the new session.
+TEST(EngineSessionTests, LateErrorOfThePreviousMediaDoesNotReachTheNextSession) {
+    auto& environment = EngineTestEnvironment::Get();
+    const auto broken = environment.Root.Path() / "late-error.mp4";
+    {
+        std::ofstream out(broken, std::ios::binary);
+        out << "This is no video at all.\n";
+    }
+    const auto goodLink = Core::ResolvedLink{MediaAddressPolicy::ToFileAddress(environment.Clips.Mp4)};
+    const auto brokenLink = Core::ResolvedLink{MediaAddressPolicy::ToFileAddress(broken)};
+    enum class Next { Stop, Open };
+    for (const auto next : {Next::Stop, Next::Open}) {
+        SCOPED_TRACE(next == Next::Stop ? "Stop" : "OpenAsync");
+        auto gate = std::make_shared<GateLogSink>();
+        auto loggers = std::make_shared<Core::LoggerFactory>(Core::LogLevel::Information);
+        loggers->AddSink(gate);
+        LibVlcInstanceOptions options;
+        options.AllowedRoots = {environment.Root.Path(), Testing::TestClips::SharedFolder()};
+        options.VideoOutput = VideoOutputMode::None;
+        options.AudioOutput = false;
+        auto instance = LibVlcInstance::Create(options, loggers);
+        LibVlcPlaybackEngine engine(instance, Core::PlaybackEngineOptions{});
+
+        ASSERT_TRUE(engine.OpenAsync(brokenLink, std::nullopt, false, 0).Wait(10s));
+        ASSERT_TRUE(gate->WaitReached(10s));  // the worker is about to report the failure
+        std::optional<Core::Task<>> open;
+        if (next == Next::Stop) {
+            engine.Stop();
+        } else {
+            open = engine.OpenAsync(goodLink, std::nullopt, false, 0);
+        }
+        gate->Release();
+        if (next == Next::Stop) {
+            std::this_thread::sleep_for(300ms);
+            EXPECT_EQ(engine.State(), PlaybackEngineState::Idle);
+        } else {
+            ASSERT_TRUE(open->Wait(10s));
+            EXPECT_TRUE(WaitFor([&] { return engine.State() == PlaybackEngineState::Playing; }))
+                << static_cast<int>(engine.State());
+        }
+        EXPECT_TRUE(engine.DisposeAsync().Wait(10s));
+    }
 }
 
 }  // namespace

@@ -174,5 +174,29 @@ TEST(LibVlcLogTests, AddressesAreCutToTheirHost) {
     for (const auto& [input, expected] : cases) EXPECT_EQ(LibVlcInstance::RedactAddresses(input), expected) << input;
 }
 
+// A network subtitle's link may carry a token too: libVLC's log of its request must not show it.
+TEST_F(EngineTest, NetworkSubtitleLinkStaysOutOfTheLog) {
+    std::ifstream in(Clips().Subtitle, std::ios::binary);
+    Testing::ScriptedResponse subtitle;
+    subtitle.Body = std::string(std::istreambuf_iterator<char>(in), {});
+    subtitle.Headers.Set("Content-Type", "application/x-subrip");
+    Testing::LocalHttpServer server;
+    server.On("GET", "/sub-t0ken-5ecret/cues.srt", subtitle);
+    auto& environment = EngineTestEnvironment::Get();
+
+    EngineProbe probe(Engine());
+    Open(Clips().Matroska);
+    ASSERT_TRUE(probe.WaitForState(PlaybackEngineState::Playing));
+    const auto before = Engine().SubtitleTracks().size();
+    environment.Log->Clear();
+    ASSERT_TRUE(Engine().AddSubtitle(server.Url("/sub-t0ken-5ecret/cues.srt?key=t0ken-5ecret")));
+    ASSERT_TRUE(WaitFor([&] { return Engine().SubtitleTracks().size() > before; }));
+    EXPECT_GE(server.RequestsTo("GET", "/sub-t0ken-5ecret/cues.srt").size(), 1u);
+    for (const auto& record : environment.Log->Records()) {
+        EXPECT_EQ(record.Message.find("t0ken"), std::string::npos) << record.Message;
+    }
+    Engine().Stop();
+}
+
 }  // namespace
 }  // namespace Tavro::Playback::LibVlc::Tests

@@ -202,13 +202,16 @@ TEST_F(WebshareClientTest, ATimeOutIsAnHttpError) {
 
 TEST_F(WebshareClientTest, TheTokenAndPasswordsTravelOnlyOverHttps) {
     auto options = Options();
-    options.BaseAddress = "http://0.0.0.0:" + std::to_string(server.Port()) + "/api/";
-    auto plain = MakeClient(options);
+    // Not this machine's address, and a host name that only begins like one.
+    for (const std::string host : {"0.0.0.0", "127.tavro.localhost"}) {
+        options.BaseAddress = "http://" + host + ":" + std::to_string(server.Port()) + "/api/";
+        auto plain = MakeClient(options);
 
-    EXPECT_THROW(plain->LoginAsync("alice", "hash", "digest").Result(), InvalidOperationException);
-    EXPECT_THROW(plain->OpenSessionAsync(std::string("token")).Result(), InvalidOperationException);
-    EXPECT_THROW(plain->FileInfoAsync("ident", std::string("hash")).Result(), InvalidOperationException);
-    EXPECT_EQ(server.RequestCount(), 0u);
+        EXPECT_THROW(plain->LoginAsync("alice", "hash", "digest").Result(), InvalidOperationException) << host;
+        EXPECT_THROW(plain->OpenSessionAsync(std::string("token")).Result(), InvalidOperationException) << host;
+        EXPECT_THROW(plain->FileInfoAsync("ident", std::string("hash")).Result(), InvalidOperationException) << host;
+        EXPECT_EQ(server.RequestCount(), 0u) << host;
+    }
 
     options.BaseAddress = "ftp://webshare.cz/api/";
     EXPECT_THROW(MakeClient(options), Tavro::Core::ArgumentException);

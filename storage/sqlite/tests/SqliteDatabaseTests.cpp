@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "core/async/ManualClock.h"
 #include "core/async/ManualSynchronizationContext.h"
 #include "core/library/StorageError.h"
 #include "core/testing/InMemoryProfileContext.h"
@@ -242,6 +243,21 @@ TEST_F(SqliteDatabaseTest, ACancelledCallNeverRuns) {
     blocker.Wait();
     EXPECT_THROW(queued.Wait(), OperationCanceledException);
     EXPECT_FALSE(ran);
+}
+
+// A retention period reaching back past the earliest storable instant keeps every entry instead of
+// overflowing into a cut-off in the future.
+TEST_F(SqliteDatabaseTest, AVeryLongRetentionKeepsEveryEntry) {
+    auto clock = std::make_shared<ManualClock>();
+    clock->SetWallNow(BaseTime());
+    const std::chrono::milliseconds periods[] = {std::chrono::hours(24 * 365 * 1000), std::chrono::milliseconds::max()};
+    for (const auto period : periods) {
+        SqliteStoreE log(db.database, period, clock);
+        Await(log.RecordAsync("tv-1", BaseTime() - 1h, 3));
+        EXPECT_EQ(Await(log.CountAsync()), 1) << period.count();
+        EXPECT_EQ(Await(log.GetEntriesAsync(std::vector<std::string>{"tv-1"})).size(), 1u) << period.count();
+        EXPECT_EQ(Await(log.CleanUpAsync()), 1) << period.count();
+    }
 }
 
 TEST_F(SqliteDatabaseTest, SqlFailuresAreStorageErrors) {
