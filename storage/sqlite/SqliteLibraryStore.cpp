@@ -254,36 +254,34 @@ std::function<std::vector<WatchHistoryEntry>(SqliteConnection&, const std::strin
 
 }  // namespace
 
+Task<SqliteLibraryStore::Entries> SqliteLibraryStore::ReadListAsync(const std::string& sql, std::int32_t maxCount,
+                                                                    CancellationToken cancellationToken) {
+    try {
+        StoreArguments::RequireCount(maxCount, "maxCount");
+    } catch (...) {
+        return Task<>::FromException<Entries>(std::current_exception());
+    }
+    return ReadAsync(ListQuery(sql, maxCount), cancellationToken);
+}
+
 Task<SqliteLibraryStore::Entries> SqliteLibraryStore::GetRecentHistoryAsync(std::int32_t maxCount,
                                                                             CancellationToken cancellationToken) {
-    StoreArguments::RequireCount(maxCount, "maxCount");
-    auto task = ReadAsync(ListQuery(SelectRecent, maxCount), cancellationToken);
-    const Entries entries = co_await task;
-    co_return entries;
+    return ReadListAsync(SelectRecent, maxCount, cancellationToken);
 }
 
 Task<SqliteLibraryStore::Entries> SqliteLibraryStore::GetEntryListAAsync(std::int32_t maxCount,
                                                                          CancellationToken cancellationToken) {
-    StoreArguments::RequireCount(maxCount, "maxCount");
-    auto task = ReadAsync(ListQuery(SelectListA, maxCount), cancellationToken);
-    const Entries entries = co_await task;
-    co_return entries;
+    return ReadListAsync(SelectListA, maxCount, cancellationToken);
 }
 
 Task<SqliteLibraryStore::Entries> SqliteLibraryStore::GetEntryListBAsync(std::int32_t maxCount,
                                                                          CancellationToken cancellationToken) {
-    StoreArguments::RequireCount(maxCount, "maxCount");
-    auto task = ReadAsync(ListQuery(SelectListB, maxCount), cancellationToken);
-    const Entries entries = co_await task;
-    co_return entries;
+    return ReadListAsync(SelectListB, maxCount, cancellationToken);
 }
 
 Task<SqliteLibraryStore::Entries> SqliteLibraryStore::GetSavedListAsync(std::int32_t maxCount,
                                                                         CancellationToken cancellationToken) {
-    StoreArguments::RequireCount(maxCount, "maxCount");
-    auto task = ReadAsync(ListQuery(SelectSaved, maxCount), cancellationToken);
-    const Entries entries = co_await task;
-    co_return entries;
+    return ReadListAsync(SelectSaved, maxCount, cancellationToken);
 }
 
 Task<SqliteLibraryStore::Entries> SqliteLibraryStore::GetEntriesForTitlesAsync(std::string sourceId,

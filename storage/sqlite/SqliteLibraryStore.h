@@ -74,6 +74,9 @@ private:
     // Runs work for the current profile on the database worker.
     Core::Task<> WriteAsync(Work work, Core::CancellationToken cancellationToken);
     Core::Task<Entries> ReadAsync(Query query, Core::CancellationToken cancellationToken);
+    // One of the newest-first lists, at most maxCount entries; sql is a statement of static lifetime.
+    Core::Task<Entries> ReadListAsync(const std::string& sql, std::int32_t maxCount,
+                                      Core::CancellationToken cancellationToken);
     Core::Task<> MergeAsync(Core::WatchHistoryEntry entry, bool savedListAdd, Core::CancellationToken cancellationToken);
 
     std::shared_ptr<SqliteDatabase> m_database;
