@@ -12,6 +12,7 @@
 #include "core/settings/IAppSettings.h"
 #include "core/settings/IProfileContext.h"
 #include "core/settings/IUserPreferences.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -25,8 +26,8 @@ namespace Tavro::Core {
 // other values are argument errors. Profile ids are 16 random hexadecimal digits.
 class ProfileStore : public IUserPreferences, public IProfileContext {
 public:
-    static constexpr std::string_view ProfilesKey = "profiles.list";
-    static constexpr std::string_view CurrentProfileKey = "profiles.current";
+    static constexpr std::string_view ProfilesKey = PreferenceKeys::ProfilesListKey;
+    static constexpr std::string_view CurrentProfileKey = PreferenceKeys::CurrentProfileKey;
 
     // Creation times come from the clock (the process clock when none is given).
     explicit ProfileStore(std::shared_ptr<IAppSettings> settings, std::shared_ptr<IClock> clock = nullptr,

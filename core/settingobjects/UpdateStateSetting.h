@@ -9,6 +9,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -16,7 +17,7 @@ namespace Tavro::Core {
 // (or never checked), 1 up to date, 2 an update is available. Written by StartupUpdateJob.
 class UpdateStateSetting {
 public:
-    static constexpr std::string_view Key = "updates.last-outcome";
+    static constexpr std::string_view Key = PreferenceKeys::UpdateStateKey;
     static constexpr std::int32_t Default = 0;
 
     explicit UpdateStateSetting(std::shared_ptr<IAppSettings> settings);
