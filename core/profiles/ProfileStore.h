@@ -20,7 +20,10 @@ namespace Tavro::Core {
 // keys): the profile list with each profile's PIN state as one JSON document, and the active
 // profile's id. Every change is a read-modify-write under one lock, so concurrent changes (PIN
 // failures among them) are never lost. Reads never need the caller's thread, so a caller may block
-// on them. A stored document that cannot be read counts as holding only the default profile.
+// on them. A stored entry that cannot be read is left out on its own; a stored document that
+// cannot be read at all counts as holding only the default profile. Either way the stored text is
+// first kept aside (PreferenceKeys::ProfilesListAsideKey) and the event logged, so the next write
+// never destroys the only copy; when keeping it fails, the read fails with StorageError.
 //
 // Colours must be codes of PreferenceOptions (any letter case) and pictures keys of AvatarKeys;
 // other values are argument errors. Profile ids are 16 random hexadecimal digits.
