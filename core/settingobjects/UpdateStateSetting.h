@@ -28,6 +28,8 @@ public:
     Task<> SetAsync(std::int32_t value, CancellationToken cancellationToken = {}) const;
     // Whether the last start-up check found an update (the maintenance information step shows it).
     Task<bool> IsUpdateAvailableAsync(CancellationToken cancellationToken = {}) const;
+    // The settings service the value is kept in.
+    const std::shared_ptr<IAppSettings>& Settings() const noexcept { return m_settings; }
 
 private:
     std::shared_ptr<IAppSettings> m_settings;

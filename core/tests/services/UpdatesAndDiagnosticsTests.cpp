@@ -51,11 +51,10 @@ TEST(UpdateBookkeeping, RecordsTheCheckAndReadsTheDeclinedVersion) {
 
 class StartupUpdate : public ::testing::Test {
 protected:
-    StartupUpdateJob Make(bool withBookkeeping = true) {
-        std::optional<StartupUpdateJobOptions> options;
-        if (withBookkeeping) options = StartupUpdateJobOptions{settings, clock};
+    StartupUpdateJob Make() {
         return StartupUpdateJob(service, UpdateSwitchSetting(settings), UpdateStateSetting(settings),
-                                [this](const std::exception& error) { failures.push_back(error.what()); }, options);
+                                [this](const std::exception& error) { failures.push_back(error.what()); },
+                                StartupUpdateJobOptions{clock});
     }
 
     std::shared_ptr<InMemoryAppSettings> settings = std::make_shared<InMemoryAppSettings>();
@@ -105,8 +104,22 @@ TEST_F(StartupUpdate, SwitchedOffOrFailingPasses) {
 
     CancellationTokenSource cancelled;
     cancelled.Cancel();
-    EXPECT_NO_THROW(Make(false).RunAsync(cancelled.Token()).Wait());
+    EXPECT_NO_THROW(Make().RunAsync(cancelled.Token()).Wait());
     EXPECT_EQ(failures.size(), 1u) << "a cancelled pass is no failure";
+}
+
+TEST_F(StartupUpdate, TheApplicationsConstructionKeepsTheBookkeeping) {
+    // As the application creates it: the service, the two setting objects and the callback only.
+    const auto make = [this] {
+        return StartupUpdateJob(service, UpdateSwitchSetting(settings), UpdateStateSetting(settings),
+                                [this](const std::exception& error) { failures.push_back(error.what()); });
+    };
+    make().RunAsync().Wait();
+    EXPECT_EQ(service->CheckCount(), 1);
+    EXPECT_TRUE(UpdateBookkeeping::GetLastCheckAsync(settings).Result().has_value()) << "the check is recorded";
+    make().RunAsync().Wait();
+    EXPECT_EQ(service->CheckCount(), 1) << "the next start within a day does not check again";
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST(DiagnosticsReport, RendersEveryValueAndNoSecrets) {
