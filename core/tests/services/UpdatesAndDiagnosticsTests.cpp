@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +158,54 @@ TEST(DiagnosticsReport, RendersEveryValueAndNoSecrets) {
     EXPECT_NE(DiagnosticsReport::Render(empty).find("Log: -\n"), std::string::npos);
 }
 
+// Sets the process time zone (a POSIX TZ text) for the scope and restores the earlier one after.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone) {
+        if (const char* earlier = std::getenv("TZ")) m_earlier = earlier;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZoneScope() {
+        if (m_earlier) {
+            ::setenv("TZ", m_earlier->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+    std::optional<std::string> m_earlier;
+};
+
+TEST(CrashReport, TimeIsShownWithTheZonesOffsetAtTheCrashsInstant) {
+    using std::chrono::sys_days;
+    using std::chrono::year;
+    struct Case {
+        const char* zone;
+        std::chrono::system_clock::time_point at;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Central Europe: +01:00 in winter, +02:00 in summer, whatever the zone's offset is now.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", sys_days{year{2025} / 1 / 15} + 12h, "Crash at 2025-01-15 13:00:00 +01:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", sys_days{year{2025} / 7 / 15} + 12h, "Crash at 2025-07-15 14:00:00 +02:00"},
+        // The hour after the spring change (01:00 UTC on 30 March 2025).
+        {"CET-1CEST,M3.5.0,M10.5.0/3", sys_days{year{2025} / 3 / 30} + 59min, "Crash at 2025-03-30 01:59:00 +01:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", sys_days{year{2025} / 3 / 30} + 1h, "Crash at 2025-03-30 03:00:00 +02:00"},
+        {"<-0130>1:30", sys_days{year{2025} / 3 / 14} + 9h + 30min, "Crash at 2025-03-14 08:00:00 -01:30"},
+        {"UTC0", sys_days{year{2025} / 3 / 14} + 9h + 30min, "Crash at 2025-03-14 09:30:00 +00:00"},
+    };
+    for (const auto& c : cases) {
+        const TimeZoneScope zone(c.zone);
+        const auto text = CrashReport::FormatForReport(CrashReport::Create(std::runtime_error("x"), "1", c.at));
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.expected) << c.zone;
+    }
+}
+
 TEST(CrashReport, CreateFormatStoreAndClear) {
     const auto at = std::chrono::sys_days{std::chrono::year{2025} / 3 / 14} + 9h + 30min;
     std::exception_ptr error;
@@ -173,11 +224,13 @@ TEST(CrashReport, CreateFormatStoreAndClear) {
     EXPECT_NE(report.ErrorType.find("InvalidOperationException"), std::string::npos) << report.ErrorType;
     ASSERT_EQ(report.Causes.size(), 1u);
     EXPECT_NE(report.Causes[0].find("disk full"), std::string::npos);
-    const auto text = CrashReport::FormatForReport(report, 60min);
-    EXPECT_NE(text.find("Crash at 2025-03-14 10:30:00 +01:00"), std::string::npos) << text;
-    EXPECT_NE(text.find("Version: 1.2.3"), std::string::npos);
-    EXPECT_NE(text.find("Caused by: "), std::string::npos);
-    EXPECT_NE(CrashReport::FormatForReport(report, -90min).find("08:00:00 -01:30"), std::string::npos);
+    {
+        const TimeZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+        const auto text = CrashReport::FormatForReport(report);
+        EXPECT_NE(text.find("Crash at 2025-03-14 10:30:00 +01:00"), std::string::npos) << text;
+        EXPECT_NE(text.find("Version: 1.2.3"), std::string::npos);
+        EXPECT_NE(text.find("Caused by: "), std::string::npos);
+    }
 
     Tavro::Testing::TemporaryDirectory folder;
     const CrashReportStore store(folder / "crash" / "pending.json");
