@@ -78,15 +78,15 @@ CrashReport CrashReport::Create(const std::exception& error, std::string version
     return report;
 }
 
-std::string CrashReport::FormatForReport(const CrashReport& report, std::chrono::minutes utcOffset) {
-    const auto local = report.OccurredAt + utcOffset;
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(local);
+std::string CrashReport::FormatForReport(const CrashReport& report) {
+    // The zone's offset at the crash's own instant, daylight saving included.
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(report.OccurredAt);
     std::tm parts{};
-    gmtime_r(&seconds, &parts);
+    localtime_r(&seconds, &parts);
     char time[32];
     std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &parts);
-    const long offset = static_cast<long>(utcOffset.count());
-    char zone[16];
+    const long offset = parts.tm_gmtoff / 60;
+    char zone[24];
     std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60,
                   std::labs(offset) % 60);
     std::ostringstream out;

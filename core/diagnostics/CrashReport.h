@@ -21,12 +21,13 @@ struct CrashReport {
     static CrashReport Create(std::exception_ptr error, std::string version, std::chrono::system_clock::time_point at);
     static CrashReport Create(const std::exception& error, std::string version, std::chrono::system_clock::time_point at);
 
-    // The text for the problem-report form, with the time shown at the given offset from UTC:
+    // The text for the problem-report form, with the time in the device's time zone and the
+    // offset from UTC that the zone had at that instant:
     //   Crash at 2025-03-14 10:00:00 +01:00
     //   Version: 1.2.3
     //   Error: <type>: <message>
     //   Caused by: <type>: <message>   (one line per nested failure)
-    static std::string FormatForReport(const CrashReport& report, std::chrono::minutes utcOffset);
+    static std::string FormatForReport(const CrashReport& report);
 
     bool operator==(const CrashReport&) const = default;
 };

@@ -3,7 +3,7 @@
 // Where the background jobs are kept. The three queries are what the screens read; the two writes
 // are the job service's way to persist its jobs. Jobs are listed newest first, a job's place being
 // fixed by its first save. Operations may be called from any thread; failures are exceptions
-// (IOException for storage faults, ArgumentException naming the parameter for bad input).
+// (StorageError for storage faults, ArgumentException naming the parameter for bad input).
 
 #include <optional>
 #include <string>

@@ -1,18 +1,24 @@
 #include "core/jobservice/JobStore.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "core/Errors.h"
+#include "core/library/StorageError.h"
 
 namespace Tavro::Core {
 
 namespace {
 
 using Json = nlohmann::json;
+
+// The reason of the last failed file call, for the error text.
+std::string LastSystemError() { return std::error_code(errno, std::generic_category()).message(); }
 
 Json ToJson(const BackgroundJob& job) {
     Json json = Json::object();
@@ -61,7 +67,7 @@ void JobStore::EnsureLoaded() {
         return;
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw IOException("The job list cannot be opened.");
+    if (!in) throw StorageError("The job list cannot be opened: " + LastSystemError());
     std::stringstream text;
     text << in.rdbuf();
     try {
@@ -97,15 +103,16 @@ void JobStore::Persist(const std::vector<BackgroundJob>& jobs) const {
     const auto temporary = m_folder / (std::string(FileName) + ".tmp");
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw IOException("The job list cannot be written.");
+        if (!out) throw StorageError("The job list cannot be written: " + LastSystemError());
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
-        if (!out) throw IOException("The job list cannot be written.");
+        if (!out) throw StorageError("The job list cannot be written: " + LastSystemError());
     }
     std::filesystem::rename(temporary, target, error);
     if (error) {
+        const std::string reason = error.message();
         std::filesystem::remove(temporary, error);
-        throw IOException("The job list cannot be replaced.");
+        throw StorageError("The job list cannot be replaced: " + reason);
     }
 }
 

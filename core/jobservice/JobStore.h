@@ -14,7 +14,8 @@ namespace Tavro::Core {
 // IJobStore over one file, "jobs.json" in the data folder, replaced atomically (written beside it,
 // then renamed) on every change. The jobs are read once, at the first call. A file that cannot be
 // read as a job list is moved aside to "jobs.json.bad" and the store starts empty (the job files
-// themselves stay where they are). Thread-safe; the tasks complete before they are returned.
+// themselves stay where they are). Failures of the file raise StorageError with their reason.
+// Thread-safe; the tasks complete before they are returned.
 class JobStore : public IJobStore {
 public:
     static constexpr const char* FileName = "jobs.json";

@@ -129,29 +129,58 @@ std::string Serialize(const std::vector<ProfileStore::Record>& records) {
     return document.dump();
 }
 
-// The records of the stored text; throws on text that is not a profile document.
-std::vector<ProfileStore::Record> Parse(const std::string& text) {
-    const Json document = Json::parse(text);
-    std::vector<ProfileStore::Record> records;
-    for (const auto& item : document.at("profiles")) {
+ProfileStore::Record ParseRecord(const Json& item) {
+    ProfileStore::Record record;
+    record.Profile.Id = item.at("id").get<std::string>();
+    record.Profile.Name = item.value("name", std::string());
+    record.Profile.Colour = item.value("colour", std::string(PreferenceOptions[0]));
+    if (item.contains("avatar") && item["avatar"].is_string()) record.Profile.Avatar = item["avatar"].get<std::string>();
+    record.Profile.Timestamp = FromMilliseconds(item.value("created", std::int64_t{0}));
+    if (item.contains("ageLimit") && item["ageLimit"].is_number_integer()) {
+        record.Profile.AgeLimit = item["ageLimit"].get<std::int32_t>();
+    }
+    if (item.contains("pin") && item["pin"].is_object()) record.Pin = PinFromJson(item["pin"]);
+    record.Profile.HasPin = record.Pin && record.Pin->Hash.has_value();
+    return record;
+}
+
+// What could be read of a stored text.
+struct ParsedDocument {
+    std::vector<ProfileStore::Record> Records;
+    // False when the text is no profile document at all; nothing of it could be read.
+    bool Readable = true;
+    // Entries that could not be read and were left out.
+    std::int32_t SkippedEntries = 0;
+};
+
+// Reads the stored text entry by entry: an entry that cannot be read is left out on its own, so
+// one damaged entry costs only that profile.
+ParsedDocument Parse(const std::string& text) {
+    ParsedDocument parsed;
+    const Json document = Json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object() || !document.contains("profiles") ||
+        !document["profiles"].is_array()) {
+        parsed.Readable = false;
+        return parsed;
+    }
+    for (const auto& item : document["profiles"]) {
         ProfileStore::Record record;
-        record.Profile.Id = item.at("id").get<std::string>();
-        if (record.Profile.Id.empty()) continue;
-        record.Profile.Name = item.value("name", std::string());
-        record.Profile.Colour = item.value("colour", std::string(PreferenceOptions[0]));
-        if (item.contains("avatar") && item["avatar"].is_string()) record.Profile.Avatar = item["avatar"].get<std::string>();
-        record.Profile.Timestamp = FromMilliseconds(item.value("created", std::int64_t{0}));
-        if (item.contains("ageLimit") && item["ageLimit"].is_number_integer()) {
-            record.Profile.AgeLimit = item["ageLimit"].get<std::int32_t>();
+        try {
+            record = ParseRecord(item);
+        } catch (const Json::exception&) {
+            ++parsed.SkippedEntries;
+            continue;
         }
-        if (item.contains("pin") && item["pin"].is_object()) record.Pin = PinFromJson(item["pin"]);
-        record.Profile.HasPin = record.Pin && record.Pin->Hash.has_value();
-        const bool duplicate = std::any_of(records.begin(), records.end(), [&](const ProfileStore::Record& r) {
+        if (record.Profile.Id.empty()) {
+            ++parsed.SkippedEntries;
+            continue;
+        }
+        const bool duplicate = std::any_of(parsed.Records.begin(), parsed.Records.end(), [&](const auto& r) {
             return r.Profile.Id == record.Profile.Id;
         });
-        if (!duplicate) records.push_back(std::move(record));
+        if (!duplicate) parsed.Records.push_back(std::move(record));
     }
-    return records;
+    return parsed;
 }
 
 }  // namespace
@@ -178,12 +207,23 @@ Task<ProfileStore::Document> ProfileStore::ReadAsync(CancellationToken cancellat
     const auto text = co_await SettingText::OnAnyThread(read);
     Document document;
     if (text && !text->empty()) {
-        try {
-            document.Profiles = Parse(*text);
-        } catch (const std::exception& error) {
-            m_logger.Warning(error, "The stored profiles cannot be read; only the default profile is offered");
-            document.Profiles.clear();
+        ParsedDocument parsed = Parse(*text);
+        if (!parsed.Readable || parsed.SkippedEntries > 0) {
+            // Keep the stored text before any write replaces it; when that fails, nothing goes on.
+            auto keep = m_settings->SetAsync(std::string(PreferenceKeys::ProfilesListAsideKey), *text,
+                                             cancellationToken);
+            co_await SettingText::OnAnyThread(keep);
+            if (!parsed.Readable) {
+                m_logger.Warning("The stored profiles cannot be read; they are kept aside under {Key} and only the "
+                                 "default profile is offered",
+                                 PreferenceKeys::ProfilesListAsideKey);
+            } else {
+                m_logger.Warning("{Count} stored profiles cannot be read and are left out; the stored list is kept "
+                                 "aside under {Key}",
+                                 parsed.SkippedEntries, PreferenceKeys::ProfilesListAsideKey);
+            }
         }
+        document.Profiles = std::move(parsed.Records);
     }
     // The default profile always exists and comes first.
     const auto found = std::find_if(document.Profiles.begin(), document.Profiles.end(),

@@ -12,6 +12,7 @@
 #include "core/settings/IAppSettings.h"
 #include "core/settings/IProfileContext.h"
 #include "core/settings/IUserPreferences.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -19,14 +20,17 @@ namespace Tavro::Core {
 // keys): the profile list with each profile's PIN state as one JSON document, and the active
 // profile's id. Every change is a read-modify-write under one lock, so concurrent changes (PIN
 // failures among them) are never lost. Reads never need the caller's thread, so a caller may block
-// on them. A stored document that cannot be read counts as holding only the default profile.
+// on them. A stored entry that cannot be read is left out on its own; a stored document that
+// cannot be read at all counts as holding only the default profile. Either way the stored text is
+// first kept aside (PreferenceKeys::ProfilesListAsideKey) and the event logged, so the next write
+// never destroys the only copy; when keeping it fails, the read fails with StorageError.
 //
 // Colours must be codes of PreferenceOptions (any letter case) and pictures keys of AvatarKeys;
 // other values are argument errors. Profile ids are 16 random hexadecimal digits.
 class ProfileStore : public IUserPreferences, public IProfileContext {
 public:
-    static constexpr std::string_view ProfilesKey = "profiles.list";
-    static constexpr std::string_view CurrentProfileKey = "profiles.current";
+    static constexpr std::string_view ProfilesKey = PreferenceKeys::ProfilesListKey;
+    static constexpr std::string_view CurrentProfileKey = PreferenceKeys::CurrentProfileKey;
 
     // Creation times come from the clock (the process clock when none is given).
     explicit ProfileStore(std::shared_ptr<IAppSettings> settings, std::shared_ptr<IClock> clock = nullptr,

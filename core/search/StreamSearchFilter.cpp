@@ -25,7 +25,13 @@ Task<SearchPage> RunSearchAsync(std::shared_ptr<IStreamSource> source, StreamSea
     if (request.KnownTotal > 0 && request.Offset >= request.KnownTotal) co_return page;
 
     const std::int32_t requests = std::max(1, request.PageLimit);
+    const auto groupItems = [](const std::vector<Item>& list) {
+        return NearDuplicateGrouping::GroupNearDuplicates(
+            list, [](const Item& item) { return item->Name(); }, [](const Item& item) { return item->SizeBytes(); },
+            StreamSearchFilter::SizeTolerance);
+    };
     std::vector<Item> items;
+    std::vector<std::int32_t> positions;  // each item's place among the results consumed
     std::vector<NearDuplicateGroup<Item>> groups;
     std::int32_t consumed = 0;
     for (std::int32_t made = 0; made < requests; ++made) {
@@ -35,13 +41,25 @@ Task<SearchPage> RunSearchAsync(std::shared_ptr<IStreamSource> source, StreamSea
         const StreamSourceSearchResult result = co_await search;
         page.TotalCount = std::max<std::int32_t>(0, result.TotalCount);
         const auto received = static_cast<std::int32_t>(result.Items.size());
-        consumed += received;
-        for (const auto& item : result.Items) {
-            if (item) items.push_back(item);
+        for (std::int32_t i = 0; i < received; ++i) {
+            const auto& item = result.Items[static_cast<std::size_t>(i)];
+            if (!item) continue;
+            items.push_back(item);
+            positions.push_back(consumed + i);
         }
-        groups = NearDuplicateGrouping::GroupNearDuplicates(
-            items, [](const Item& item) { return item->Name(); }, [](const Item& item) { return item->SizeBytes(); },
-            StreamSearchFilter::SizeTolerance);
+        consumed += received;
+        groups = groupItems(items);
+        if (static_cast<std::int32_t>(groups.size()) > request.PageSize) {
+            // A further request overfilled the page: it ends before the first group that does not
+            // fit, and the next page starts with that group's first file. Later near-duplicates of
+            // the groups kept are shown on the next page instead of being dropped.
+            const Item firstLeftOut = groups[static_cast<std::size_t>(request.PageSize)].Representative;
+            const auto cut =
+                static_cast<std::size_t>(std::find(items.begin(), items.end(), firstLeftOut) - items.begin());
+            consumed = positions[cut];
+            items.resize(cut);
+            groups = groupItems(items);
+        }
         const bool full = static_cast<std::int32_t>(groups.size()) >= request.PageSize;
         const bool exhausted =
             received < request.PageSize || (page.TotalCount > 0 && request.Offset + consumed >= page.TotalCount);

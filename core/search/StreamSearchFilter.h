@@ -10,7 +10,8 @@ namespace Tavro::Core {
 
 // The paged stream search: asks the source for the query's results from the request's offset,
 // groups near-duplicates (same normalised name, sizes within 1 %) under their first file and
-// orders the page as the request asks. Source failures propagate.
+// orders the page as the request asks. A page holds at most PageSize entries; results beyond them
+// are not counted as consumed, so the next page starts with them. Source failures propagate.
 class StreamSearchFilter {
 public:
     // Near-duplicate tolerance: sizes may differ by 1 % of the larger one.

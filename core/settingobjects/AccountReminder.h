@@ -8,6 +8,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -26,8 +27,8 @@ public:
     static constexpr AccountReminderKind ExpiresWithinDay = 2;
     static constexpr AccountReminderKind NotActive = 3;
 
-    static constexpr std::string_view ShownKey = "account.reminder.shown";
-    static constexpr std::string_view SuppressedKey = "account.reminder.suppressed";
+    static constexpr std::string_view ShownKey = PreferenceKeys::AccountReminderShownKey;
+    static constexpr std::string_view SuppressedKey = PreferenceKeys::AccountReminderSuppressedKey;
 
     explicit AccountReminder(std::shared_ptr<IAppSettings> settings);
 

@@ -24,6 +24,8 @@ public:
     Task<> SetAsync(bool value, CancellationToken cancellationToken = {}) const {
         return SettingText::WriteBoolAsync(m_settings, std::string(Derived::Key), value, cancellationToken);
     }
+    // The settings service the value is kept in.
+    const std::shared_ptr<IAppSettings>& Settings() const noexcept { return m_settings; }
     // Stores the negated value atomically and yields it.
     Task<bool> ToggleAsync(CancellationToken cancellationToken = {}) const {
         return SettingText::ToggleBoolAsync(m_settings, std::string(Derived::Key), Derived::Default, cancellationToken);

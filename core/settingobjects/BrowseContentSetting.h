@@ -7,6 +7,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -14,7 +15,7 @@ namespace Tavro::Core {
 // screen and the preview channel; "" when none is chosen. Passed on unchanged.
 class BrowseContentSetting {
 public:
-    static constexpr std::string_view Key = "browse.content-code";
+    static constexpr std::string_view Key = PreferenceKeys::BrowseContentKey;
 
     explicit BrowseContentSetting(std::shared_ptr<IAppSettings> settings);
 

@@ -7,6 +7,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -14,7 +15,7 @@ namespace Tavro::Core {
 // screen's action keys); a row is shown unless its key is in the set. Nothing is hidden by default.
 class BrowseRowsSetting {
 public:
-    static constexpr std::string_view Key = "browse.hidden-rows";
+    static constexpr std::string_view Key = PreferenceKeys::BrowseRowsKey;
 
     explicit BrowseRowsSetting(std::shared_ptr<IAppSettings> settings);
 

@@ -7,13 +7,14 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
 // The contact address the viewer gave with the last successful problem report, or none.
 class FeedbackSetting {
 public:
-    static constexpr std::string_view Key = "feedback.contact";
+    static constexpr std::string_view Key = PreferenceKeys::FeedbackKey;
 
     explicit FeedbackSetting(std::shared_ptr<IAppSettings> settings);
 

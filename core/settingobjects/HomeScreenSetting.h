@@ -7,6 +7,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -14,7 +15,7 @@ namespace Tavro::Core {
 // their keys; an option is on exactly when its key is not in the set. Nothing is off by default.
 class HomeScreenSetting {
 public:
-    static constexpr std::string_view Key = "home.disabled-options";
+    static constexpr std::string_view Key = PreferenceKeys::HomeScreenKey;
 
     explicit HomeScreenSetting(std::shared_ptr<IAppSettings> settings);
 

@@ -7,6 +7,7 @@
 #include "core/async/Task.h"
 #include "core/player/NetworkBufferMode.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -14,7 +15,7 @@ namespace Tavro::Core {
 // Default (the engine's own buffering) until one is chosen.
 class InfoActionSetting {
 public:
-    static constexpr std::string_view Key = "player.network-buffer";
+    static constexpr std::string_view Key = PreferenceKeys::InfoActionKey;
 
     explicit InfoActionSetting(std::shared_ptr<IAppSettings> settings);
 

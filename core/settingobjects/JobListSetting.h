@@ -9,6 +9,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -16,7 +17,7 @@ namespace Tavro::Core {
 // Handed to JobPlanning::Reconcile.
 class JobListSetting {
 public:
-    static constexpr std::string_view Key = "jobs.keep-finished";
+    static constexpr std::string_view Key = PreferenceKeys::JobListKey;
     static constexpr std::int32_t Default = 0;
 
     explicit JobListSetting(std::shared_ptr<IAppSettings> settings);

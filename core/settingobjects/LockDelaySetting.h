@@ -9,6 +9,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -16,7 +17,7 @@ namespace Tavro::Core {
 // means never.
 class LockDelaySetting {
 public:
-    static constexpr std::string_view Key = "lock.delay-minutes";
+    static constexpr std::string_view Key = PreferenceKeys::LockDelayKey;
     static constexpr std::int32_t Default = 0;
 
     explicit LockDelaySetting(std::shared_ptr<IAppSettings> settings);

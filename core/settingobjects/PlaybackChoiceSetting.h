@@ -7,6 +7,7 @@
 #include "core/async/Task.h"
 #include "core/settingobjects/PlaybackChoice.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -14,8 +15,8 @@ namespace Tavro::Core {
 // and the audio pass-through mode (Off by default).
 class PlaybackChoiceSetting {
 public:
-    static constexpr std::string_view Key = "playback.choices";
-    static constexpr std::string_view AudioModeKey = "playback.audio-passthrough";
+    static constexpr std::string_view Key = PreferenceKeys::PlaybackChoicesKey;
+    static constexpr std::string_view AudioModeKey = PreferenceKeys::AudioPassthroughKey;
 
     explicit PlaybackChoiceSetting(std::shared_ptr<IAppSettings> settings);
 

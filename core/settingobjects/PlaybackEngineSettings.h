@@ -6,6 +6,7 @@
 #include "core/async/Task.h"
 #include "core/settingobjects/SubtitleStyle.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -14,7 +15,7 @@ namespace Tavro::Core {
 // the caller's thread.
 class PlaybackEngineSettings {
 public:
-    static constexpr std::string_view Key = "player.subtitle-style";
+    static constexpr std::string_view Key = PreferenceKeys::PlaybackEngineKey;
 
     explicit PlaybackEngineSettings(std::shared_ptr<IAppSettings> settings);
 

@@ -7,6 +7,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -14,7 +15,7 @@ namespace Tavro::Core {
 // when none is chosen. Callers turn it into a filter code with FileNameFacts::NormalizeLanguage.
 class PreferredLanguageSetting {
 public:
-    static constexpr std::string_view Key = "search.language";
+    static constexpr std::string_view Key = PreferenceKeys::PreferredLanguageKey;
 
     explicit PreferredLanguageSetting(std::shared_ptr<IAppSettings> settings);
 

@@ -18,6 +18,7 @@
 #include "core/async/Task.h"
 #include "core/lists/Callables.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -25,7 +26,7 @@ namespace Tavro::Core {
 // first; keys of MainRowKeys::All() that it lacks follow in build order, so every row can be moved.
 class RowOrderSetting {
 public:
-    static constexpr std::string_view Key = "browse.row-order";
+    static constexpr std::string_view Key = PreferenceKeys::RowOrderKey;
 
     explicit RowOrderSetting(std::shared_ptr<IAppSettings> settings);
 

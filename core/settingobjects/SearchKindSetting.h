@@ -9,6 +9,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -17,7 +18,7 @@ namespace Tavro::Core {
 // and extras).
 class SearchKindSetting {
 public:
-    static constexpr std::string_view Key = "search.kind";
+    static constexpr std::string_view Key = PreferenceKeys::SearchKindKey;
     static constexpr std::int32_t Default = 0;
     static constexpr std::int32_t MaxKind = 3;
 

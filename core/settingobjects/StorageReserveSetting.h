@@ -9,6 +9,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -25,7 +26,7 @@ struct JobSpaceLimit {
 // check before a job uses ToBytes of it.
 class StorageReserveSetting {
 public:
-    static constexpr std::string_view Key = "jobs.storage-reserve";
+    static constexpr std::string_view Key = PreferenceKeys::StorageReserveKey;
     // The reserve when nothing is stored: 1 GiB.
     static constexpr std::int32_t DefaultValue = 1;
 

@@ -7,6 +7,7 @@
 #include "core/async/Task.h"
 #include "core/playback/TrackChoice.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -14,7 +15,7 @@ namespace Tavro::Core {
 // or name, "" for none).
 class TrackChoiceSetting {
 public:
-    static constexpr std::string_view Key = "player.track-language";
+    static constexpr std::string_view Key = PreferenceKeys::TrackChoiceKey;
 
     explicit TrackChoiceSetting(std::shared_ptr<IAppSettings> settings);
 

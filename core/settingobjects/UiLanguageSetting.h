@@ -7,6 +7,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -14,7 +15,7 @@ namespace Tavro::Core {
 // Read at start-up by blocking the main thread, so the read never needs the caller's thread.
 class UiLanguageSetting {
 public:
-    static constexpr std::string_view Key = "ui.language";
+    static constexpr std::string_view Key = PreferenceKeys::UiLanguageKey;
 
     explicit UiLanguageSetting(std::shared_ptr<IAppSettings> settings);
 

@@ -9,6 +9,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -16,7 +17,7 @@ namespace Tavro::Core {
 // (or never checked), 1 up to date, 2 an update is available. Written by StartupUpdateJob.
 class UpdateStateSetting {
 public:
-    static constexpr std::string_view Key = "updates.last-outcome";
+    static constexpr std::string_view Key = PreferenceKeys::UpdateStateKey;
     static constexpr std::int32_t Default = 0;
 
     explicit UpdateStateSetting(std::shared_ptr<IAppSettings> settings);
@@ -27,6 +28,8 @@ public:
     Task<> SetAsync(std::int32_t value, CancellationToken cancellationToken = {}) const;
     // Whether the last start-up check found an update (the maintenance information step shows it).
     Task<bool> IsUpdateAvailableAsync(CancellationToken cancellationToken = {}) const;
+    // The settings service the value is kept in.
+    const std::shared_ptr<IAppSettings>& Settings() const noexcept { return m_settings; }
 
 private:
     std::shared_ptr<IAppSettings> m_settings;

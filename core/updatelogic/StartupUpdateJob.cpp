@@ -14,22 +14,20 @@ StartupUpdateJob::StartupUpdateJob(std::shared_ptr<IUpdateService> updateService
       m_state(std::move(updateState)),
       m_onFailure(std::move(onFailure)) {
     if (!m_updateService) throw ArgumentNullException("updateService");
-    if (options) {
-        m_settings = options->Settings;
-        m_clock = options->Clock;
-    }
+    if (options) m_clock = options->Clock;
     if (!m_clock) m_clock = Clock::Current();
 }
 
 Task<> StartupUpdateJob::RunPassAsync(CancellationToken cancellationToken) {
     const bool enabled = co_await SettingText::OnAnyThread(m_switch.GetAsync(cancellationToken));
     if (!enabled) co_return;
-    if (m_settings) {
-        const auto last = co_await UpdateBookkeeping::GetLastCheckAsync(m_settings, cancellationToken);
-        if (!UpdateBookkeeping::IsCheckDue(last, m_clock->WallNow())) co_return;
-    }
+    const auto& settings = m_state.Settings();
+    auto read = UpdateBookkeeping::GetLastCheckAsync(settings, cancellationToken);
+    const auto last = co_await SettingText::OnAnyThread(read);
+    if (!UpdateBookkeeping::IsCheckDue(last, m_clock->WallNow())) co_return;
     const auto offer = co_await SettingText::OnAnyThread(m_updateService->CheckForUpdateAsync(cancellationToken));
-    if (m_settings) co_await UpdateBookkeeping::RecordCheckAsync(m_settings, m_clock->WallNow(), cancellationToken);
+    auto record = UpdateBookkeeping::RecordCheckAsync(settings, m_clock->WallNow(), cancellationToken);
+    co_await SettingText::OnAnyThread(record);
     const std::int32_t outcome =
         offer && offer->Kind == UpdateOffer::Available ? UpdateOffer::Available : UpdateOffer::UpToDate;
     co_await SettingText::OnAnyThread(m_state.SetAsync(outcome, cancellationToken));

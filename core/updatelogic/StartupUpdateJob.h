@@ -13,19 +13,17 @@
 
 namespace Tavro::Core {
 
-// Where StartupUpdateJob keeps its bookkeeping and reads the time.
+// Where StartupUpdateJob reads the time; the application leaves it absent.
 struct StartupUpdateJobOptions {
-    // The settings of UpdateBookkeeping; without them every start counts as due.
-    std::shared_ptr<IAppSettings> Settings;
     // The process clock when none.
     std::shared_ptr<IClock> Clock;
 };
 
 // The update check of one start. Its pass ends at once when the automatic check is switched off
-// or no check is due (UpdateBookkeeping); otherwise it asks the update service, records the check
-// and stores the outcome in UpdateStateSetting (2 when an update is offered, else 1). It never
-// downloads. A failure of the pass goes to the failure callback, never out of RunAsync (a
-// cancellation ends the pass silently).
+// or no check is due (UpdateBookkeeping, kept in the settings of the state setting); otherwise it
+// asks the update service, records the check and stores the outcome in UpdateStateSetting (2 when
+// an update is offered, else 1). It never downloads. A failure of the pass goes to the failure
+// callback, never out of RunAsync (a cancellation ends the pass silently).
 class StartupUpdateJob {
 public:
     using FailureCallback = std::function<void(const std::exception&)>;
@@ -43,7 +41,6 @@ private:
     UpdateSwitchSetting m_switch;
     UpdateStateSetting m_state;
     FailureCallback m_onFailure;
-    std::shared_ptr<IAppSettings> m_settings;
     std::shared_ptr<IClock> m_clock;
 };
 

@@ -8,6 +8,7 @@
 
 #include "core/async/Task.h"
 #include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 
 namespace Tavro::Core {
 
@@ -15,8 +16,8 @@ namespace Tavro::Core {
 // in the application settings (device-wide keys) as milliseconds since 1970 (UTC) and as a number.
 class UpdateBookkeeping {
 public:
-    static constexpr std::string_view LastCheckKey = "updates.last-check";
-    static constexpr std::string_view DeclinedVersionKey = "updates.declined-version";
+    static constexpr std::string_view LastCheckKey = PreferenceKeys::UpdateLastCheckKey;
+    static constexpr std::string_view DeclinedVersionKey = PreferenceKeys::UpdateDeclinedVersionKey;
     // The automatic check runs at most once per interval.
     static constexpr std::chrono::milliseconds CheckInterval{std::chrono::hours(24)};
 

@@ -151,7 +151,10 @@ View* ViewGroup::FocusSearch(int direction) {
 bool ViewGroup::RequestFocus(int direction) {
     if (!IsShownIgnoringRoot() || !IsEnabled()) return false;
     auto tryChildren = [&]() {
-        for (auto& child : m_children) {
+        // Focus callbacks may add or remove children: walk a copy, skipping views removed meanwhile.
+        auto children = m_children;
+        for (auto& child : children) {
+            if (child->GetParent() != this) continue;
             if (child->GetVisibility() == Visible && child->RequestFocus(direction)) return true;
         }
         return false;

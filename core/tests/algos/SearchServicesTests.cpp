@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,41 @@ TEST_F(StreamSearchFilterTest, FillsAPageWithUpToPageLimitRequests) {
     EXPECT_EQ(beyond.EntryCount, 0);
     EXPECT_EQ(beyond.TotalCount, 20);
     EXPECT_EQ(m_source->Searches().size(), 3u) << "no request beyond the known total";
+}
+
+TEST_F(StreamSearchFilterTest, AFurtherRequestNeverOverfillsThePageAndPagingKeepsEveryFileOnce) {
+    Add("a1", "Movie.A.mkv", 1000);
+    Add("a2", "movie a.mkv", 1000);
+    Add("b1", "Movie.B.mkv", 2000);
+    Add("b2", "movie b.mkv", 2000);  // the first request: two entries
+    Add("c", "Movie.C.mkv", 3000);
+    Add("d", "Movie.D.mkv", 4000);
+    Add("e", "Movie.E.mkv", 5000);
+    Add("a3", "Movie A.mkv", 1005);  // a late near-duplicate of the first entry
+    Add("f", "Movie.F.mkv", 6000);
+    Add("g", "Movie.G.mkv", 7000);
+
+    std::multiset<std::string> shown;
+    std::vector<std::int32_t> entryCounts;
+    std::int32_t offset = 0;
+    std::int32_t total = 0;
+    std::int32_t count = 0;
+    for (int pages = 0; pages < 5; ++pages) {
+        const auto page = Run(Request("movie", offset, 4, 3, total, count));
+        if (page.EntryCount == 0) break;
+        EXPECT_LE(page.EntryCount, 4);
+        entryCounts.push_back(page.EntryCount);
+        for (const auto& entry : page.Entries) {
+            shown.insert(entry.Item->Key());
+            for (const auto& duplicate : entry.Duplicates) shown.insert(duplicate->Key());
+        }
+        offset += page.SourceCount;
+        total = page.TotalCount;
+        count += page.EntryCount;
+    }
+    EXPECT_EQ(entryCounts, (std::vector<std::int32_t>{4, 4}));
+    EXPECT_EQ(shown, (std::multiset<std::string>{"a1", "a2", "a3", "b1", "b2", "c", "d", "e", "f", "g"}))
+        << "no file is repeated or dropped";
 }
 
 TEST_F(StreamSearchFilterTest, OrdersByRelevanceLanguageAndKind) {

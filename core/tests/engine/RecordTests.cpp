@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/jobs/BackgroundJob.h"
 #include "core/playback/PlaybackEngineState.h"
 #include "core/playback/TrackChoice.h"
+#include "core/testing/FakeTrailerProvider.h"
 #include "core/trailers/TrailerSelection.h"
 
 namespace Tavro::Core {
@@ -80,6 +82,22 @@ TEST(TrailerSelectionTests, PicksTheFirstLinkWithSiteAndKey) {
     EXPECT_EQ(TrailerSelection::PickLink(std::vector<TrailerVideo>{}), std::nullopt);
     EXPECT_EQ(TrailerSelection::PickLink(std::vector<TrailerVideo>{noSite, noKey}), std::nullopt);
     EXPECT_EQ(TrailerSelection::PickLink(std::vector<TrailerVideo>{noSite, first, second}), first);
+}
+
+TEST(TrailerSelectionTests, UsesTheRegisteredProviderOnlyUnderTheWantedName) {
+    const auto provider = std::make_shared<Testing::FakeTrailerProvider>("VideoSite");
+    struct Case {
+        const char* wanted;
+        bool used;
+    };
+    const Case cases[] = {
+        {"VideoSite", true}, {"videosite", true}, {"VIDEOSITE", true},
+        {"VideoSite2", false}, {"Video Site", false}, {"OtherSite", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrailerSelection::ProviderNamed(provider, c.wanted) == provider, c.used) << c.wanted;
+    }
+    EXPECT_EQ(TrailerSelection::ProviderNamed(nullptr, "VideoSite"), nullptr) << "no registration, no provider";
 }
 
 }  // namespace

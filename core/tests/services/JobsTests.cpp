@@ -15,6 +15,7 @@
 #include "core/jobservice/JobPlanning.h"
 #include "core/jobservice/JobService.h"
 #include "core/jobservice/JobStore.h"
+#include "core/library/StorageError.h"
 #include "core/player/LocalThumbnailSheets.h"
 #include "core/player/ThumbnailSheet.h"
 #include "core/catalogue/IStreamThumbnailProvider.h"
@@ -386,6 +387,19 @@ TEST_F(Jobs, StartUpStopsLeftOverTransfersAndMarksMissingFiles) {
     service->RemoveJobAsync(tampered.Id).Wait();
     EXPECT_EQ(ReadFile(outside), "precious") << "a stored path outside the data folder is never deleted";
     EXPECT_EQ(store->GetJobAsync(tampered.Id).Result(), std::nullopt);
+}
+
+TEST(JobStoreFailures, AFileThatCannotBeWrittenRaisesStorageErrorWithTheReason) {
+    Tavro::Testing::TemporaryDirectory folder;
+    std::ofstream(folder / "plain-file") << "not a folder";
+    JobStore store(folder / "plain-file" / "jobs");
+    try {
+        store.SaveJobAsync(Job("1", BackgroundJobState::Queued)).Wait();
+        ADD_FAILURE() << "the save reported success";
+    } catch (const StorageError& error) {
+        EXPECT_NE(std::string(error.what()).find("Not a directory"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(store.GetJobsAsync().Result().size(), 0u) << "the failed save is not kept";
 }
 
 TEST_F(Jobs, ArgumentsAndOptions) {

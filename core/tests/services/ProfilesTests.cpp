@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/async/ManualClock.h"
+#include "core/library/StorageError.h"
+#include "core/logging/Logger.h"
 #include "core/profiles/PinRules.h"
 #include "core/profiles/PreferenceDefaults.h"
 #include "core/profiles/ProfileOptions.h"
@@ -118,11 +122,77 @@ TEST_F(Profiles, ActiveProfileFallsBackToTheDefault) {
     EXPECT_TRUE(Await(store->GetCatalogueOnlyAsync(kid.Id)));
 }
 
-TEST_F(Profiles, UnreadableStoredProfilesLeaveTheDefault) {
-    Await(settings->SetAsync(std::string(ProfileStore::ProfilesKey), std::string("{not json")));
-    const auto profiles = Await(store->GetProfilesAsync());
+// Settings whose writes of one key fail.
+class FailingKeySettings : public IAppSettings {
+public:
+    FailingKeySettings(std::shared_ptr<IAppSettings> inner, std::string failingKey)
+        : m_inner(std::move(inner)), m_failingKey(std::move(failingKey)) {}
+    Task<std::optional<std::string>> GetAsync(std::string key, CancellationToken cancellationToken = {}) override {
+        return m_inner->GetAsync(std::move(key), cancellationToken);
+    }
+    Task<> SetAsync(std::string key, std::optional<std::string> value, CancellationToken cancellationToken = {}) override {
+        if (key == m_failingKey) return Task<>::FromException<void>(std::make_exception_ptr(StorageError("disk full")));
+        return m_inner->SetAsync(std::move(key), std::move(value), cancellationToken);
+    }
+
+private:
+    std::shared_ptr<IAppSettings> m_inner;
+    std::string m_failingKey;
+};
+
+std::optional<std::string> StoredText(IAppSettings& settings, std::string_view key) {
+    return Await(settings.GetAsync(std::string(key)));
+}
+
+TEST_F(Profiles, AnUnreadableDocumentIsKeptAsideBeforeTheStartUpWrite) {
+    const std::string damaged = "{\"version\":1,\"profiles\":[{\"id\":\"default\"";
+    Await(settings->SetAsync(std::string(ProfileStore::ProfilesKey), damaged));
+    auto logs = std::make_shared<LoggerFactory>(LogLevel::Information);
+    auto sink = std::make_shared<MemoryLogSink>();
+    logs->AddSink(sink);
+    auto restarted = std::make_shared<ProfileStore>(settings, clock, logs);
+    Await(restarted->LoadAsync());  // the start-up load, which writes the list
+
+    const auto profiles = Await(restarted->GetProfilesAsync());
     ASSERT_EQ(profiles.size(), 1u);
     EXPECT_EQ(profiles[0].Id, DefaultProfileId);
+    EXPECT_EQ(StoredText(*settings, PreferenceKeys::ProfilesListAsideKey), damaged) << "the damaged text survives";
+    EXPECT_NE(StoredText(*settings, ProfileStore::ProfilesKey), damaged);
+    ASSERT_FALSE(sink->Records().empty());
+    EXPECT_EQ(sink->Records().front().Level, LogLevel::Warning);
+    EXPECT_EQ(sink->Records().front().Message.find("hash"), std::string::npos);
+}
+
+TEST_F(Profiles, OneUnreadableEntryCostsOnlyThatProfile) {
+    Await(coordinator.SetPinAsync(kid.Id, "1234"));
+    auto document = nlohmann::json::parse(*StoredText(*settings, ProfileStore::ProfilesKey));
+    for (auto& item : document["profiles"]) {
+        if (item["id"] == anna.Id) item["name"] = 42;  // a name that is no text
+    }
+    document["profiles"].push_back("not a profile");
+    document["profiles"].push_back(nlohmann::json::object({{"name", "no id"}}));
+    const std::string damaged = document.dump();
+    Await(settings->SetAsync(std::string(ProfileStore::ProfilesKey), damaged));
+
+    auto restarted = std::make_shared<ProfileStore>(settings, clock);
+    Await(restarted->LoadAsync());
+    Await(restarted->RenameProfileAsync(kid.Id, "Kiddo"));  // a write of the whole list
+    const auto profiles = Await(restarted->GetProfilesAsync());
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(profiles[0].Id, DefaultProfileId);
+    EXPECT_EQ(profiles[1].Id, kid.Id);
+    EXPECT_EQ(profiles[1].AgeLimit, 12) << "the restricted profile keeps its age limit";
+    EXPECT_TRUE(profiles[1].HasPin) << "and its PIN";
+    EXPECT_EQ(StoredText(*settings, PreferenceKeys::ProfilesListAsideKey), damaged);
+}
+
+TEST_F(Profiles, NothingIsWrittenWhenTheDamagedDocumentCannotBeKeptAside) {
+    Await(settings->SetAsync(std::string(ProfileStore::ProfilesKey), std::string("{not json")));
+    auto failing = std::make_shared<FailingKeySettings>(settings, std::string(PreferenceKeys::ProfilesListAsideKey));
+    auto restarted = std::make_shared<ProfileStore>(failing, clock);
+    EXPECT_THROW(Await(restarted->LoadAsync()), StorageError);
+    EXPECT_THROW(Await(restarted->CreateProfileAsync("Eve", "#E53935", std::nullopt)), StorageError);
+    EXPECT_EQ(StoredText(*settings, ProfileStore::ProfilesKey), "{not json");
 }
 
 TEST(PinRules, FormAndLockoutSchedule) {

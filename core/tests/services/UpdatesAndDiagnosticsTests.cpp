@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,11 +54,10 @@ TEST(UpdateBookkeeping, RecordsTheCheckAndReadsTheDeclinedVersion) {
 
 class StartupUpdate : public ::testing::Test {
 protected:
-    StartupUpdateJob Make(bool withBookkeeping = true) {
-        std::optional<StartupUpdateJobOptions> options;
-        if (withBookkeeping) options = StartupUpdateJobOptions{settings, clock};
+    StartupUpdateJob Make() {
         return StartupUpdateJob(service, UpdateSwitchSetting(settings), UpdateStateSetting(settings),
-                                [this](const std::exception& error) { failures.push_back(error.what()); }, options);
+                                [this](const std::exception& error) { failures.push_back(error.what()); },
+                                StartupUpdateJobOptions{clock});
     }
 
     std::shared_ptr<InMemoryAppSettings> settings = std::make_shared<InMemoryAppSettings>();
@@ -105,8 +107,22 @@ TEST_F(StartupUpdate, SwitchedOffOrFailingPasses) {
 
     CancellationTokenSource cancelled;
     cancelled.Cancel();
-    EXPECT_NO_THROW(Make(false).RunAsync(cancelled.Token()).Wait());
+    EXPECT_NO_THROW(Make().RunAsync(cancelled.Token()).Wait());
     EXPECT_EQ(failures.size(), 1u) << "a cancelled pass is no failure";
+}
+
+TEST_F(StartupUpdate, TheApplicationsConstructionKeepsTheBookkeeping) {
+    // As the application creates it: the service, the two setting objects and the callback only.
+    const auto make = [this] {
+        return StartupUpdateJob(service, UpdateSwitchSetting(settings), UpdateStateSetting(settings),
+                                [this](const std::exception& error) { failures.push_back(error.what()); });
+    };
+    make().RunAsync().Wait();
+    EXPECT_EQ(service->CheckCount(), 1);
+    EXPECT_TRUE(UpdateBookkeeping::GetLastCheckAsync(settings).Result().has_value()) << "the check is recorded";
+    make().RunAsync().Wait();
+    EXPECT_EQ(service->CheckCount(), 1) << "the next start within a day does not check again";
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST(DiagnosticsReport, RendersEveryValueAndNoSecrets) {
@@ -142,6 +158,54 @@ TEST(DiagnosticsReport, RendersEveryValueAndNoSecrets) {
     EXPECT_NE(DiagnosticsReport::Render(empty).find("Log: -\n"), std::string::npos);
 }
 
+// Sets the process time zone (a POSIX TZ text) for the scope and restores the earlier one after.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* zone) {
+        if (const char* earlier = std::getenv("TZ")) m_earlier = earlier;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZoneScope() {
+        if (m_earlier) {
+            ::setenv("TZ", m_earlier->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
+
+private:
+    std::optional<std::string> m_earlier;
+};
+
+TEST(CrashReport, TimeIsShownWithTheZonesOffsetAtTheCrashsInstant) {
+    using std::chrono::sys_days;
+    using std::chrono::year;
+    struct Case {
+        const char* zone;
+        std::chrono::system_clock::time_point at;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Central Europe: +01:00 in winter, +02:00 in summer, whatever the zone's offset is now.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", sys_days{year{2025} / 1 / 15} + 12h, "Crash at 2025-01-15 13:00:00 +01:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", sys_days{year{2025} / 7 / 15} + 12h, "Crash at 2025-07-15 14:00:00 +02:00"},
+        // The hour after the spring change (01:00 UTC on 30 March 2025).
+        {"CET-1CEST,M3.5.0,M10.5.0/3", sys_days{year{2025} / 3 / 30} + 59min, "Crash at 2025-03-30 01:59:00 +01:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", sys_days{year{2025} / 3 / 30} + 1h, "Crash at 2025-03-30 03:00:00 +02:00"},
+        {"<-0130>1:30", sys_days{year{2025} / 3 / 14} + 9h + 30min, "Crash at 2025-03-14 08:00:00 -01:30"},
+        {"UTC0", sys_days{year{2025} / 3 / 14} + 9h + 30min, "Crash at 2025-03-14 09:30:00 +00:00"},
+    };
+    for (const auto& c : cases) {
+        const TimeZoneScope zone(c.zone);
+        const auto text = CrashReport::FormatForReport(CrashReport::Create(std::runtime_error("x"), "1", c.at));
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.expected) << c.zone;
+    }
+}
+
 TEST(CrashReport, CreateFormatStoreAndClear) {
     const auto at = std::chrono::sys_days{std::chrono::year{2025} / 3 / 14} + 9h + 30min;
     std::exception_ptr error;
@@ -160,11 +224,13 @@ TEST(CrashReport, CreateFormatStoreAndClear) {
     EXPECT_NE(report.ErrorType.find("InvalidOperationException"), std::string::npos) << report.ErrorType;
     ASSERT_EQ(report.Causes.size(), 1u);
     EXPECT_NE(report.Causes[0].find("disk full"), std::string::npos);
-    const auto text = CrashReport::FormatForReport(report, 60min);
-    EXPECT_NE(text.find("Crash at 2025-03-14 10:30:00 +01:00"), std::string::npos) << text;
-    EXPECT_NE(text.find("Version: 1.2.3"), std::string::npos);
-    EXPECT_NE(text.find("Caused by: "), std::string::npos);
-    EXPECT_NE(CrashReport::FormatForReport(report, -90min).find("08:00:00 -01:30"), std::string::npos);
+    {
+        const TimeZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+        const auto text = CrashReport::FormatForReport(report);
+        EXPECT_NE(text.find("Crash at 2025-03-14 10:30:00 +01:00"), std::string::npos) << text;
+        EXPECT_NE(text.find("Version: 1.2.3"), std::string::npos);
+        EXPECT_NE(text.find("Caused by: "), std::string::npos);
+    }
 
     Tavro::Testing::TemporaryDirectory folder;
     const CrashReportStore store(folder / "crash" / "pending.json");

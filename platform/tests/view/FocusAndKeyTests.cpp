@@ -175,6 +175,46 @@ TEST_F(FocusTest, KeyboardEventsReachTheScreenThroughTheWindow) {
     EXPECT_TRUE(grid->IsDestroyed());
 }
 
+// A view that, asked to take the focus, takes itself out of its group instead (as a placeholder
+// replaced on first focus does).
+class SelfRemovingView : public View {
+public:
+    using View::View;
+    bool RequestFocus(int direction) override {
+        (void)direction;
+        GetParent()->RemoveView(this);
+        return false;
+    }
+};
+
+class ChangingChildrenActivity : public Activity {
+public:
+    void OnCreate(const Bundle*) override {
+        group = std::make_shared<LinearLayout>(this, LinearLayout::Vertical);
+        group->AddView(std::make_shared<SelfRemovingView>(this));
+        for (int id : {301, 302}) {
+            auto cell = std::make_shared<TextView>(this);
+            cell->SetId(id);
+            cell->SetFocusable(true);
+            group->AddView(cell, std::make_shared<LinearLayoutParams>(100, 50));
+        }
+        auto frame = std::make_shared<FrameLayout>(this);
+        frame->AddView(group);
+        SetContentView(frame);
+    }
+    std::shared_ptr<LinearLayout> group;
+};
+
+TEST(GroupFocusTest, AChildLeavingTheGroupDuringAFocusRequestSkipsNoOtherChild) {
+    PlatformHarness harness;
+    ActivityRegistry::Instance().RegisterActivity<ChangingChildrenActivity>("ChangingChildrenActivity");
+    auto activity = harness.StartActivity<ChangingChildrenActivity>(Intent(nullptr, "ChangingChildrenActivity"));
+    ASSERT_TRUE(activity);
+    ASSERT_NE(harness.FocusedView(), nullptr);
+    EXPECT_EQ(harness.FocusedView()->GetId(), 301) << "the next child in order takes the focus";
+    EXPECT_EQ(activity->group->GetChildCount(), 2);
+}
+
 TEST(FocusFinderTest, PrefersViewsInTheBeamOverCloserOnesBeside) {
     const Rect source{0, 0, 100, 100};
     const Rect inBeamFar{300, 0, 400, 100};

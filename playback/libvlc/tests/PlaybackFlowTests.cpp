@@ -131,10 +131,12 @@ TEST(EngineLifetimeTests, DroppingAPlayingEngineWithoutDisposalIsSafe) {
         auto engine = std::make_unique<LibVlcPlaybackEngine>(environment.Instance, Core::PlaybackEngineOptions{});
         {
             EngineProbe probe(*engine);
-            engine->OpenAsync(Core::ResolvedLink{MediaAddressPolicy::ToFileAddress(environment.Clips.Mp4)},
-                              std::nullopt, false, 0)
-                .Wait(10s);
-            if (i > 0) probe.WaitForState(Core::PlaybackEngineState::Playing);
+            const Core::ResolvedLink link{MediaAddressPolicy::ToFileAddress(environment.Clips.Mp4)};
+            ASSERT_TRUE(engine->OpenAsync(link, std::nullopt, false, 0).Wait(10s));
+            // The first engine is dropped while it may still be starting, the others while playing.
+            if (i > 0) {
+                ASSERT_TRUE(probe.WaitForState(Core::PlaybackEngineState::Playing));
+            }
         }
         engine.reset();  // releases on the engine's worker
     }
