@@ -65,10 +65,30 @@ struct Logger::Shared {
     mutable std::shared_mutex mutex;
     std::vector<std::shared_ptr<ILogSink>> sinks;
     std::atomic<LogLevel> minimum{LogLevel::Information};
+    // Category prefixes with their own minimum, guarded by mutex; hasPrefixes skips the lookup
+    // while there are none.
+    std::vector<std::pair<std::string, LogLevel>> prefixes;
+    std::atomic<bool> hasPrefixes{false};
+
+    LogLevel MinimumFor(std::string_view category) const {
+        if (!hasPrefixes.load(std::memory_order_acquire)) return minimum.load(std::memory_order_relaxed);
+        std::shared_lock lock(mutex);
+        std::size_t best = 0;
+        bool found = false;
+        LogLevel level = minimum.load(std::memory_order_relaxed);
+        for (const auto& [prefix, prefixLevel] : prefixes) {
+            if (category.substr(0, prefix.size()) == prefix && (!found || prefix.size() > best)) {
+                best = prefix.size();
+                level = prefixLevel;
+                found = true;
+            }
+        }
+        return level;
+    }
 };
 
 bool Logger::IsEnabled(LogLevel level) const noexcept {
-    return m_shared && level != LogLevel::None && level >= m_shared->minimum.load(std::memory_order_relaxed);
+    return m_shared && level != LogLevel::None && level >= m_shared->MinimumFor(m_category);
 }
 
 void Logger::Write(LogLevel level, const std::exception* error, std::string_view messageTemplate,
@@ -104,6 +124,20 @@ void LoggerFactory::AddSink(std::shared_ptr<ILogSink> sink) {
 void LoggerFactory::SetMinimumLevel(LogLevel level) { m_shared->minimum.store(level); }
 
 LogLevel LoggerFactory::MinimumLevel() const { return m_shared->minimum.load(); }
+
+void LoggerFactory::SetCategoryLevel(std::string prefix, LogLevel level) {
+    std::unique_lock lock(m_shared->mutex);
+    for (auto& entry : m_shared->prefixes) {
+        if (entry.first == prefix) {
+            entry.second = level;
+            return;
+        }
+    }
+    m_shared->prefixes.emplace_back(std::move(prefix), level);
+    m_shared->hasPrefixes.store(true, std::memory_order_release);
+}
+
+LogLevel LoggerFactory::MinimumLevelFor(std::string_view category) const { return m_shared->MinimumFor(category); }
 
 void LoggerFactory::Flush() {
     std::shared_lock lock(m_shared->mutex);

@@ -128,6 +128,11 @@ public:
     void AddSink(std::shared_ptr<ILogSink> sink);
     void SetMinimumLevel(LogLevel level);
     LogLevel MinimumLevel() const;
+    // The minimum level for loggers whose category begins with the prefix; the longest matching
+    // prefix wins over the factory's minimum. Reaches loggers made earlier too.
+    void SetCategoryLevel(std::string prefix, LogLevel level);
+    // The minimum level that applies to a category.
+    LogLevel MinimumLevelFor(std::string_view category) const;
     void Flush();
 
     // The process-wide factory that code without an injected one uses (none: a null factory).

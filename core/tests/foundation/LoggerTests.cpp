@@ -48,3 +48,33 @@ TEST(LoggerTest, NullLoggerAndDefaultFactoryLogNothing) {
     logger.Critical("nothing {A}", 1);
     EXPECT_FALSE(LoggerFactory::Default()->CreateLogger("X").IsEnabled(LogLevel::Information));
 }
+
+TEST(LoggerTest, CategoryPrefixLevelsLongestPrefixWinsAlsoForEarlierLoggers) {
+    LoggerFactory factory(LogLevel::Warning);
+    auto sink = std::make_shared<MemoryLogSink>();
+    factory.AddSink(sink);
+    auto sources = factory.CreateLogger("Tavro.Sources.Webshare");
+    auto other = factory.CreateLogger("Tavro.Storage");
+    factory.SetCategoryLevel("Tavro.Sources", LogLevel::Debug);
+    factory.SetCategoryLevel("Tavro.Sources.Web", LogLevel::Error);
+    factory.SetCategoryLevel("Tavro.Sources.Webshare.Client", LogLevel::Trace);
+
+    struct Case {
+        std::string category;
+        LogLevel expected;
+    };
+    for (const Case& c : std::vector<Case>{{"Tavro.Sources.Fake", LogLevel::Debug},
+                                           {"Tavro.Sources.Webshare", LogLevel::Error},
+                                           {"Tavro.Sources.Webshare.Client", LogLevel::Trace},
+                                           {"Tavro.Storage", LogLevel::Warning},
+                                           {"tavro.sources", LogLevel::Warning}}) {
+        EXPECT_EQ(factory.MinimumLevelFor(c.category), c.expected) << c.category;
+    }
+    sources.Warning("dropped");
+    sources.Error("kept");
+    other.Warning("kept too");
+    other.Information("dropped too");
+    ASSERT_EQ(sink->Records().size(), 2u);
+    factory.SetCategoryLevel("Tavro.Sources.Web", LogLevel::Information);
+    EXPECT_TRUE(sources.IsEnabled(LogLevel::Information));
+}

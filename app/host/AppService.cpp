@@ -1,0 +1,127 @@
+#include "app/host/AppService.h"
+
+#include <mutex>
+
+#include "app/host/ConfigurationValues.h"
+#include "app/host/HostNames.h"
+#include "app/host/MainApplication.h"
+#include "backend/contracts/JsonFormatException.h"
+#include "core/Errors.h"
+#include "core/catalogue/IStreamSource.h"
+#include "core/catalogue/IStreamSourceSession.h"
+#include "core/di/ServiceCollection.h"
+#include "core/http/IHttpClient.h"
+#include "core/settings/IAppSettings.h"
+#include "core/settings/ISettingsStore.h"
+#include "sources/webshare/WebshareCredentials.h"
+#include "sources/webshare/WebshareLoginHelper.h"
+
+namespace Tavro::App {
+
+namespace {
+std::mutex g_sessionMutex;
+std::shared_ptr<Core::IStreamSourceSession> g_session;
+}  // namespace
+
+std::shared_ptr<Core::IStreamSourceSession> AppServiceCache::Session() {
+    std::lock_guard lock(g_sessionMutex);
+    return g_session;
+}
+
+void AppServiceCache::SetSession(std::shared_ptr<Core::IStreamSourceSession> session) {
+    std::lock_guard lock(g_sessionMutex);
+    g_session = std::move(session);
+}
+
+const std::string AppService::SourceCredentialsKey = Sources::Webshare::WebshareCredentials::DefaultSessionTokenKey;
+
+AppService::AppService(std::shared_ptr<Core::IAppSettings> settings, std::shared_ptr<Core::IHttpClient> httpClient,
+                       std::optional<std::string> baseAddress, Core::Logger logger,
+                       std::chrono::milliseconds noticeTimeout)
+    : m_settings(std::move(settings)),
+      m_http(std::move(httpClient)),
+      m_baseAddress(std::move(baseAddress)),
+      m_logger(std::move(logger)),
+      m_noticeTimeout(noticeTimeout) {
+    if (!m_settings) throw Core::ArgumentNullException("settings");
+    if (!m_http) throw Core::ArgumentNullException("httpClient");
+}
+
+Core::Task<std::vector<AppService::BackendNotice>> AppService::FetchNoticesAsync(
+    Core::CancellationToken cancellationToken) {
+    if (!m_baseAddress) co_return std::vector<BackendNotice>{};
+    auto linked = Core::CancellationTokenSource::CreateLinkedTokenSource(cancellationToken, Core::CancellationToken());
+    linked.CancelAfter(m_noticeTimeout);
+    auto request = Core::HttpRequest::Get(*m_baseAddress + HostNames::NoticesPath);
+    request.Timeout = m_noticeTimeout;
+    request.MaxRedirects = 0;
+    try {
+        auto response = co_await m_http->SendAsync(std::move(request), linked.Token());
+        response.EnsureSuccessStatusCode();
+        co_return BackendNotice::ParseList(response.Body);
+    } catch (const Core::HttpRequestException& error) {
+        m_logger.Information("The notices could not be fetched: {Reason}", std::string(error.what()));
+    } catch (const Core::OperationCanceledException& error) {
+        m_logger.Information("The notices did not come in time: {Reason}", std::string(error.what()));
+    } catch (const Core::TimeoutException& error) {
+        m_logger.Information("The notices did not come in time: {Reason}", std::string(error.what()));
+    } catch (const BackendServices::Contracts::JsonFormatException& error) {
+        m_logger.Information("The notices could not be read: {Reason}", std::string(error.what()));
+    }
+    co_return std::vector<BackendNotice>{};
+}
+
+Core::Task<std::vector<AppService::BackendNotice>> AppService::GetUnseenNoticesAsync(
+    Core::CancellationToken cancellationToken) {
+    auto notices = co_await FetchNoticesAsync(cancellationToken);
+    std::vector<BackendNotice> unseen;
+    for (auto& notice : notices) {
+        if (!co_await IsNoticeSeenAsync(notice, cancellationToken)) unseen.push_back(std::move(notice));
+    }
+    co_return unseen;
+}
+
+std::string AppService::SeenKeyFor(const BackendNotice& notice) {
+    return HostNames::NoticeSeenKeyPrefix + std::to_string(notice.Id);
+}
+
+Core::Task<bool> AppService::IsNoticeSeenAsync(BackendNotice notice, Core::CancellationToken cancellationToken) {
+    const auto stored = co_await m_settings->GetAsync(SeenKeyFor(notice), cancellationToken);
+    co_return stored && *stored == notice.Revision;
+}
+
+Core::Task<> AppService::MarkNoticeSeenAsync(BackendNotice notice, Core::CancellationToken cancellationToken) {
+    co_await m_settings->SetAsync(SeenKeyFor(notice), notice.Revision, cancellationToken);
+}
+
+Core::Task<Core::StreamSourceLoginResult> AppService::SignInToSourceAsync(
+    std::shared_ptr<Core::IStreamSource> source, std::shared_ptr<Core::ISettingsStore> settings, std::string userName,
+    std::string password, Core::CancellationToken cancellationToken) {
+    if (!source) throw Core::ArgumentNullException("source");
+    if (!settings) throw Core::ArgumentNullException("settings");
+    if (ConfigurationValues::IsBlank(userName)) throw Core::ArgumentException("A user name is required.", "userName");
+    if (ConfigurationValues::IsBlank(password)) throw Core::ArgumentException("A password is required.", "password");
+    auto result = co_await source->SignInAsync(
+        Sources::Webshare::WebshareLoginHelper(std::move(userName), std::move(password)), cancellationToken);
+    if (!result.SessionToken || result.SessionToken->empty()) {
+        throw Core::InvalidOperationException("The sign-in gave no session.");
+    }
+    co_await settings->SetValueAsync(SourceCredentialsKey, *result.SessionToken, cancellationToken);
+    co_return result;
+}
+
+Core::Task<std::shared_ptr<Core::IStreamSourceSession>> AppService::GetSourceSessionAsync(
+    Core::CancellationToken cancellationToken) {
+    auto services = MainApplication::Services();
+    if (!services) throw Core::InvalidOperationException("The services are not built yet.");
+    auto settings = services->GetRequiredService<Core::ISettingsStore>();
+    const auto token = co_await settings->GetValueAsync(SourceCredentialsKey, cancellationToken);
+    if (!token || token->empty()) co_return AppServiceCache::Session();
+    auto source = services->GetRequiredService<Core::IStreamSource>();
+    auto session = co_await source->OpenSessionAsync(*token, cancellationToken);
+    if (!session) co_return AppServiceCache::Session();
+    AppServiceCache::SetSession(session);
+    co_return session;
+}
+
+}  // namespace Tavro::App

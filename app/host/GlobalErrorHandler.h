@@ -1,0 +1,38 @@
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/logging/Logger.h"
+
+namespace Tavro::Core {
+class CrashReportStore;
+}
+namespace Tavro::Platform {
+class Context;
+}
+
+namespace Tavro::App {
+
+// Records the first failure nobody handled: a critical log entry, crash.json in the private
+// folder (offered as a problem report on the next start) and a flushed, closed log. Failures of
+// tasks nobody awaited are logged at error level only.
+class GlobalErrorHandler {
+public:
+    // What runs after a crash was recorded (the program ends the process there).
+    using AfterCrash = std::function<void()>;
+
+    // Hooks the platform's failure handler. A missing logger is an argument error.
+    static void Install(const Platform::Context& context, Core::Logger logger, AfterCrash afterCrash = {});
+    // The common handler; only the first call of a process does anything, and it never throws.
+    static void HandleUnhandledException(std::exception_ptr error, const std::string& source) noexcept;
+    static std::shared_ptr<Core::CrashReportStore> CreateCrashStore(const Platform::Context* context);
+    // The build's version as major.minor.patch.
+    static std::string VersionText();
+    static void ResetForTesting();
+};
+
+}  // namespace Tavro::App
