@@ -1,8 +1,8 @@
 // A row of 30 cached cards through the image loader: from the memory cache and from the cache
 // files on disk (a fresh memory cache each row), with PNG cards of 640 × 360 and JPEG cards of
 // 780 × 439 as the catalogues serve them. The goal: at most 2 ms per card for a cache hit. The
-// memory cache's size after the rows and the resident memory it added are reported as counters
-// (run BM_BothRowsHeld on its own, --benchmark_filter=BothRowsHeld, for a clean resident figure).
+// pixels the memory cache holds after the rows (the resident memory it adds; the decoded pixels
+// are all touched) and its limit are reported as counters.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -44,13 +44,6 @@ std::string CardBytes(int width, int height, Bitmap::CompressFormat format, int 
     std::vector<std::uint8_t> bytes;
     bitmap->Compress(format, 85, bytes);
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::int64_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 struct Row {
@@ -102,14 +95,11 @@ void FromDisk(benchmark::State& state, const Row& row) {
 
 void FromMemory(benchmark::State& state, const Row& row) {
     ImageLoader::ClearMemoryCache();
-    const std::int64_t before = ResidentBytes();
     LoadRow(row);
-    const std::int64_t added = ResidentBytes() - before;
     for (auto _ : state) LoadRow(row);
     state.counters["per_card"] = benchmark::Counter(static_cast<double>(state.iterations() * RowLength),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["cache_KiB"] = static_cast<double>(ImageLoader::MemoryCacheBytes()) / 1024.0;
-    state.counters["rss_added_KiB"] = static_cast<double>(added) / 1024.0;
 }
 
 // One card after the other: the latency of a single cache hit from disk.
@@ -133,17 +123,14 @@ void BM_JpegRowFromMemory(benchmark::State& state) { FromMemory(state, JpegRow()
 // Both rows held at once: what the memory cache keeps of 60 cards and what it costs in memory.
 void BM_BothRowsHeld(benchmark::State& state) {
     ImageLoader::ClearMemoryCache();
-    const std::int64_t before = ResidentBytes();
     LoadRow(PngRow());
     LoadRow(JpegRow());
-    const std::int64_t added = ResidentBytes() - before;
     for (auto _ : state) {
         LoadRow(PngRow());
         LoadRow(JpegRow());
     }
     state.counters["cache_KiB"] = static_cast<double>(ImageLoader::MemoryCacheBytes()) / 1024.0;
     state.counters["cache_limit_KiB"] = static_cast<double>(ImageLoader::MemoryCacheLimitBytes) / 1024.0;
-    state.counters["rss_added_KiB"] = static_cast<double>(added) / 1024.0;
 }
 
 BENCHMARK(BM_PngRowFromDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
