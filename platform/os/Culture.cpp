@@ -54,6 +54,14 @@ std::string Culture::FormatNumber(double value, int decimals, const std::string&
     return locale.toString(value, 'f', decimals).toStdString();
 }
 
+std::string Culture::DecimalSeparator(const std::string& culture) {
+    return LocaleOf(culture).decimalPoint().toStdString();
+}
+
+std::string Culture::ToUpper(const std::string& text, const std::string& culture) {
+    return LocaleOf(culture).toUpper(QString::fromStdString(text)).toStdString();
+}
+
 void Culture::ResetForTesting() {
     std::lock_guard lock(g_mutex);
     g_current.reset();

@@ -17,6 +17,10 @@ public:
     static std::string LanguageOf(const std::string& name);
     // A number with the culture's separators and the given decimals.
     static std::string FormatNumber(double value, int decimals, const std::string& culture);
+    // The culture's decimal separator ("," for cs-CZ, "." for en-US and the invariant culture).
+    static std::string DecimalSeparator(const std::string& culture);
+    // UTF-8 text in upper case by the culture's rules ("čapek" → "ČAPEK"; "i" → "İ" in tr-TR).
+    static std::string ToUpper(const std::string& text, const std::string& culture);
     static std::string SystemCulture();
     static void ResetForTesting();
 };

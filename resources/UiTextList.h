@@ -1,0 +1,28 @@
+#pragma once
+
+// Every text the viewer sees, one line per role:
+//
+//     X(Role, placeholder count, "Czech text", "English text")
+//
+// A role becomes the accessor UiTexts::Role(). With a count of 0 it yields the text; with a count
+// of n it yields a UiFormatText<n> whose placeholders {0}..{n-1} the caller fills through
+// App::TextFormat::Format with exactly n values. The build fails when a text is empty, when a
+// text's placeholders are not exactly {0}..{n-1}, or when a brace is not part of a placeholder.
+// Add new roles at the end of their group; keep the groups in the order of the screens.
+
+#define TAVRO_UI_TEXTS(X)                                                                                      \
+    /* ---- dialogs ---- */                                                                                    \
+    X(Cancel, 0, "Zrušit", "Cancel")                                                                           \
+    X(Close, 0, "Zavřít", "Close")                                                                             \
+    X(PinConfirm, 0, "Potvrdit", "Confirm")                                                                    \
+    X(PinHint, 0, "Čtyřmístný PIN", "Four-digit PIN")                                                          \
+    /* ---- password prompt ---- */                                                                            \
+    X(PasswordTitle, 0, "Soubor je chráněn heslem", "Password-protected file")                                  \
+    X(PasswordExplanation, 0, "Pro přehrání tohoto souboru zadejte jeho heslo.",                               \
+      "Enter the password of this file to play it.")                                                           \
+    X(PasswordRetryExplanation, 0, "Heslo nebylo přijato. Zadejte ho prosím znovu.",                           \
+      "The password was not accepted. Please enter it again.")                                                 \
+    X(PasswordHint, 0, "Heslo", "Password")                                                                    \
+    X(PasswordConfirm, 0, "Pokračovat", "Continue")                                                            \
+    /* ---- profile avatars ---- */                                                                            \
+    X(AvatarBlankInitial, 0, "?", "?")
