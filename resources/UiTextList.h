@@ -25,4 +25,11 @@
     X(PasswordHint, 0, "Heslo", "Password")                                                                    \
     X(PasswordConfirm, 0, "Pokračovat", "Continue")                                                            \
     /* ---- profile avatars ---- */                                                                            \
-    X(AvatarBlankInitial, 0, "?", "?")
+    X(AvatarBlankInitial, 0, "?", "?")                                                                         \
+    /* ---- stand-in of a screen still to come ---- */                                                         \
+    X(PendingScreenNotBuilt, 0, "Tato obrazovka zatím není hotová.", "This screen is not built yet.")          \
+    X(PendingScreenAction, 1, "Akce: {0}", "Action: {0}")                                                      \
+    X(PendingScreenAddress, 1, "Adresa: {0}", "Address: {0}")                                                  \
+    X(PendingScreenFlags, 1, "Příznaky: {0}", "Flags: {0}")                                                    \
+    X(PendingScreenRoute, 1, "Cesta spouštěče: {0}", "Launcher route: {0}")                                    \
+    X(PendingScreenNoRoute, 0, "(žádná)", "(none)")

@@ -17,6 +17,7 @@
 #include "app/host/PendingScreenActivity.h"
 #include "app/host/SettingsStores.h"
 #include "app/host/WebLinkOpener.h"
+#include "app/uikit/ImageLoader.h"
 #include "core/Errors.h"
 #include "core/async/Clock.h"
 #include "core/catalogue/IStreamSource.h"
@@ -50,6 +51,7 @@
 #include "platform/os/Build.h"
 #include "platform/os/Culture.h"
 #include "playback/libvlc/LibVlcInstance.h"
+#include "resources/UiTexts.h"
 #include "playback/libvlc/LibVlcPlaybackEngine.h"
 #include "security/openssl/Pbkdf2PinHasher.h"
 #include "sources/fake/DemoMediaLocation.h"
@@ -196,6 +198,7 @@ void MainApplication::ResetForTesting() {
     LauncherGates::SetCurrent(LauncherGates::Defaults());
     LauncherActivity::ResetForTesting();
     GlobalErrorHandler::ResetForTesting();
+    ImageLoader::ResetForTesting();
 }
 
 void MainApplication::RegisterActivities() {
@@ -232,11 +235,27 @@ void MainApplication::OnCreate() {
     }
     timings.LibVlc = Since(step);
 
+    // 3. The image loader: its cache folder, the shared HTTP client and the folders it may read.
+    auto http = std::make_shared<Net::Curl::CurlHttpClient>();
+    {
+        std::vector<std::filesystem::path> roots;
+        if (auto files = GetFilesDir()) roots.push_back(std::filesystem::absolute(*files));
+        if (auto cache = GetCacheDir()) roots.push_back(std::filesystem::absolute(*cache));
+        roots.push_back(Sources::Fake::DemoMediaFolder());
+        if (auto cache = GetCacheDir()) {
+            ImageLoader::Initialize(std::filesystem::absolute(*cache).string(), http, std::move(roots));
+        } else {
+            ImageLoader::SetSources(http, std::move(roots));
+        }
+    }
+
     // 4.-6. The services.
     step = Stopwatch::now();
     Core::ServiceCollection services;
     if (libVlc) services.AddSingleton<Playback::LibVlc::LibVlcInstance>(libVlc);
     RegisterServices(services, *this);
+    // The one shared client, which the image loader already uses.
+    services.AddSingleton<Core::IHttpClient>(std::static_pointer_cast<Core::IHttpClient>(http));
     services.AddSingleton<ActivityTracker>(std::make_shared<ActivityTracker>());
     if (Hooks().AfterRegistration) Hooks().AfterRegistration(services);
     timings.Registration = Since(step);
@@ -246,6 +265,8 @@ void MainApplication::OnCreate() {
     timings.Provider = Since(step);
 
     // 7.-8. The UI culture: the device property, else the stored language, else the platform's.
+    // The localized texts follow the platform's UI culture.
+    Resources::UiTexts::SetCultureSource([] { return Platform::Culture::CurrentUi(); });
     step = Stopwatch::now();
     const auto stored = Core::UiLanguageSetting(provider->GetRequiredService<Core::IAppSettings>()).GetAsync().Result();
     timings.Language = Since(step);
@@ -268,9 +289,9 @@ void MainApplication::OnCreate() {
 
     RegisterActivityLifecycleCallbacks(provider->GetRequiredService<ActivityTracker>());
     // The key and account checks of the settings steps go through the shared client.
-    auto http = provider->GetRequiredService<Core::IHttpClient>();
-    Metadata::Tmdb::TmdbMetadataProvider::UseKeyTestClient(http);
-    Subtitles::OpenSubtitles::OpenSubtitlesProvider::UseAccountTestClient(http);
+    auto shared = provider->GetRequiredService<Core::IHttpClient>();
+    Metadata::Tmdb::TmdbMetadataProvider::UseKeyTestClient(shared);
+    Subtitles::OpenSubtitles::OpenSubtitlesProvider::UseAccountTestClient(shared);
 
     // 11.-15. The start-up tasks.
     SetStartupTask(InitializeServicesAsync());

@@ -8,6 +8,8 @@
 #include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/streamsearch/StreamSearchActivity.h"
+#include "app/uikit/TextFormat.h"
+#include "resources/UiTexts.h"
 #include "platform/app/ActivityRegistry.h"
 #include "platform/app/Bundle.h"
 #include "platform/app/Intent.h"
@@ -62,21 +64,24 @@ std::vector<std::string> PendingScreenActivity::DescribeIntent(const std::string
                                                                const Platform::Intent* intent) {
     std::vector<std::string> lines;
     lines.push_back(screen);
-    lines.push_back("This screen is not built yet.");
+    lines.push_back(Resources::UiTexts::PendingScreenNotBuilt());
     if (intent) {
-        if (intent->GetAction()) lines.push_back("Action: " + *intent->GetAction());
-        if (intent->GetData()) lines.push_back("Address: " + intent->GetData()->ToString());
+        if (intent->GetAction()) lines.push_back(TextFormat::Format(Resources::UiTexts::PendingScreenAction(), *intent->GetAction()));
+        if (intent->GetData()) {
+            lines.push_back(TextFormat::Format(Resources::UiTexts::PendingScreenAddress(), intent->GetData()->ToString()));
+        }
         char flags[32];
         std::snprintf(flags, sizeof flags, "0x%08X", static_cast<unsigned>(intent->GetFlags()));
-        lines.push_back(std::string("Flags: ") + flags);
+        lines.push_back(TextFormat::Format(Resources::UiTexts::PendingScreenFlags(), std::string(flags)));
         if (const auto* extras = intent->GetExtras()) {
             for (const auto& key : extras->KeySet()) {
                 if (const auto* value = extras->Find(key)) lines.push_back(key + " = " + ValueText(*value));
             }
         }
     }
-    lines.push_back("Launcher route: " + (LauncherActivity::LastRoute().empty() ? std::string("(none)")
-                                                                                : LauncherActivity::LastRoute()));
+    const auto route = LauncherActivity::LastRoute();
+    lines.push_back(TextFormat::Format(Resources::UiTexts::PendingScreenRoute(),
+                                       route.empty() ? Resources::UiTexts::PendingScreenNoRoute() : route));
     return lines;
 }
 
