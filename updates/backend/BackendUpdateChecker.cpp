@@ -179,53 +179,70 @@ UpdateOffer UpToDate() {
     return offer;
 }
 
-Task<CheckOutcome> RunCheckAsync(std::shared_ptr<detail::CheckerState> state, std::int64_t installedVersionCode,
-                                 CancellationToken token) {
-    if (!state->BaseAddress) {
-        co_return CheckOutcome{UpdateOffer{}, std::make_exception_ptr(Core::InvalidOperationException(
-                                                  "No backend address is configured for update checks."))};
-    }
-    const std::string url = *state->BaseAddress + std::string(BackendUpdateChecker::ResourcePath) +
-                            "?versionCode=" + std::to_string(installedVersionCode) +
-                            "&device=" + Core::FormUrlEncoding::Encode(state->DeviceName) +
-                            "&kind=" + Core::FormUrlEncoding::Encode(state->DeviceKind);
-    Core::HttpResponse response;
-    try {
-        Core::HttpRequest request = Core::HttpRequest::Get(url);
-        request.Headers.Set("Accept", "application/json");
-        response = co_await state->Http->SendAsync(std::move(request), token);
-    } catch (const Core::OperationCanceledException&) {
-        if (token.IsCancellationRequested()) throw;
-        state->Log.Information("The update check timed out");
-        co_return CheckOutcome{UpdateOffer{}, std::make_exception_ptr(Core::TimeoutException("The update check timed out."))};
-    } catch (const Core::HttpRequestException& error) {
-        state->Log.Log(Core::LogLevel::Information, error, "The update check could not reach the backend");
-        co_return CheckOutcome{UpdateOffer{}, std::current_exception()};
-    }
+template <class E>
+CheckOutcome Failed(E error) {
+    CheckOutcome outcome;
+    outcome.Failure = std::make_exception_ptr(std::move(error));
+    return outcome;
+}
 
-    if (response.StatusCode == 204) co_return CheckOutcome{UpToDate(), nullptr};
+CheckOutcome Answered(UpdateOffer offer) {
+    CheckOutcome outcome;
+    outcome.Offer = std::move(offer);
+    return outcome;
+}
+
+// The outcome of a 200 or 204 answer.
+CheckOutcome Judge(const detail::CheckerState& state, const Core::HttpResponse& response,
+                   std::int64_t installedVersionCode) {
+    if (response.StatusCode == 204) return Answered(UpToDate());
     if (response.StatusCode != 200) {
-        state->Log.Warning("The update check was answered with status {StatusCode}", response.StatusCode);
-        co_return CheckOutcome{UpdateOffer{}, std::make_exception_ptr(Core::HttpRequestException(
-                                                  "The update check failed.", response.StatusCode))};
+        state.Log.Warning("The update check was answered with status {StatusCode}", response.StatusCode);
+        return Failed(Core::HttpRequestException("The update check failed.", response.StatusCode));
     }
     UpdateOffer offer;
     try {
         offer = ParseOffer(response.Body);
     } catch (const MalformedAnswer& error) {
-        state->Log.Warning("The update answer is malformed: {Problem}", std::string(error.what()));
-        co_return CheckOutcome{UpdateOffer{}, std::make_exception_ptr(Core::HttpRequestException(
-                                                  std::string("The update answer is malformed: ") + error.what()))};
+        state.Log.Warning("The update answer is malformed: {Problem}", std::string(error.what()));
+        return Failed(Core::HttpRequestException(std::string("The update answer is malformed: ") + error.what()));
     }
-    if (offer.VersionCode <= installedVersionCode) co_return CheckOutcome{UpToDate(), nullptr};
+    if (offer.VersionCode <= installedVersionCode) return Answered(UpToDate());
     if (!IsHttpsAddress(offer.PackageSource) || !IsSha256Hex(offer.ExpectedHash)) {
-        state->Log.Warning("The update offer {VersionCode} is refused: its package needs an https address and a SHA-256 hash",
-                           offer.VersionCode);
-        co_return CheckOutcome{UpdateOffer{}, std::make_exception_ptr(Core::HttpRequestException(
-                                                  "The update offer has no https package address or no SHA-256 hash."))};
+        state.Log.Warning("The update offer {VersionCode} is refused: its package needs an https address and a SHA-256 hash",
+                          offer.VersionCode);
+        return Failed(Core::HttpRequestException("The update offer has no https package address or no SHA-256 hash."));
     }
     offer.ExpectedHash = Lower(offer.ExpectedHash);
-    co_return CheckOutcome{std::move(offer), nullptr};
+    return Answered(std::move(offer));
+}
+
+Task<CheckOutcome> RunCheckAsync(std::shared_ptr<detail::CheckerState> state, std::int64_t installedVersionCode,
+                                 CancellationToken token) {
+    CheckOutcome outcome;
+    if (!state->BaseAddress) {
+        outcome = Failed(Core::InvalidOperationException("No backend address is configured for update checks."));
+        co_return outcome;
+    }
+    const std::string url = *state->BaseAddress + std::string(BackendUpdateChecker::ResourcePath) +
+                            "?versionCode=" + std::to_string(installedVersionCode) +
+                            "&device=" + Core::FormUrlEncoding::Encode(state->DeviceName) +
+                            "&kind=" + Core::FormUrlEncoding::Encode(state->DeviceKind);
+    try {
+        Core::HttpRequest request = Core::HttpRequest::Get(url);
+        request.Headers.Set("Accept", "application/json");
+        Task<Core::HttpResponse> sending = state->Http->SendAsync(std::move(request), token);
+        const Core::HttpResponse response = co_await sending;
+        outcome = Judge(*state, response, installedVersionCode);
+    } catch (const Core::OperationCanceledException&) {
+        if (token.IsCancellationRequested()) throw;
+        state->Log.Information("The update check timed out");
+        outcome = Failed(Core::TimeoutException("The update check timed out."));
+    } catch (const Core::HttpRequestException& error) {
+        state->Log.Log(Core::LogLevel::Information, error, "The update check could not reach the backend");
+        outcome = Failed(error);
+    }
+    co_return outcome;
 }
 
 // Remembers an answered check: its time, and the offer for a later download.
@@ -239,7 +256,8 @@ void Record(detail::CheckerState& state, const UpdateOffer& offer) {
 
 Task<UpdateOffer> CheckCoreAsync(std::shared_ptr<detail::CheckerState> state, std::int64_t installedVersionCode,
                                  CancellationToken token) {
-    const CheckOutcome outcome = co_await RunCheckAsync(state, installedVersionCode, token);
+    Task<CheckOutcome> checking = RunCheckAsync(state, installedVersionCode, token);
+    const CheckOutcome outcome = co_await checking;
     Record(*state, outcome.Offer);
     co_return outcome.Offer;
 }
@@ -249,7 +267,8 @@ Task<std::optional<UpdateOffer>> CheckForUpdateCoreAsync(std::shared_ptr<detail:
     token.ThrowIfCancellationRequested();
     const std::int64_t installed = state->Options.InstalledVersionCode ? state->Options.InstalledVersionCode()
                                                                         : BackendUpdateChecker::BuildVersionCode();
-    const CheckOutcome outcome = co_await RunCheckAsync(state, installed, token);
+    Task<CheckOutcome> checking = RunCheckAsync(state, installed, token);
+    const CheckOutcome outcome = co_await checking;
     if (outcome.Failure) std::rethrow_exception(outcome.Failure);
     Record(*state, outcome.Offer);
     if (outcome.Offer.Kind != UpdateOffer::Available) co_return std::nullopt;
@@ -267,7 +286,8 @@ Task<> DownloadCoreAsync(std::shared_ptr<detail::CheckerState> state, std::strin
     if (!offer) throw Core::ArgumentException("The package was not offered by this update service.", "packageSource");
     if (!state->Options.Installer) throw Core::InvalidOperationException("No update package installer is available.");
     token.ThrowIfCancellationRequested();
-    co_await state->Options.Installer->InstallAsync(*offer, std::move(progress), token);
+    Task<> installing = state->Options.Installer->InstallAsync(*offer, std::move(progress), token);
+    co_await installing;
 }
 
 }  // namespace
