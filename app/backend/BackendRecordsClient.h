@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/settings/PreferenceKeys.h"
 #include "app/backend/BackendRecordView.h"
 #include "backend/contracts/BackendAddress.h"
 #include "backend/contracts/BackendRecord.h"
@@ -30,8 +31,8 @@ struct BackendRecordsClientOptions {
 class BackendRecordsClient {
 public:
     // The application settings that keep the acknowledgement (device-wide).
-    static constexpr std::string_view AcknowledgedKeySetting = "backend.record.acknowledged-key";
-    static constexpr std::string_view AcknowledgedAtSetting = "backend.record.acknowledged-at";
+    static constexpr std::string_view AcknowledgedKeySetting = Core::PreferenceKeys::BackendRecordAcknowledgedKey;
+    static constexpr std::string_view AcknowledgedAtSetting = Core::PreferenceKeys::BackendRecordAcknowledgedAtKey;
 
     BackendRecordsClient(std::shared_ptr<Core::IAppSettings> settings, std::shared_ptr<Core::IHttpClient> httpClient,
                          std::optional<std::string> baseAddress, std::shared_ptr<Core::LoggerFactory> loggerFactory = nullptr,

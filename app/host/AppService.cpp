@@ -13,6 +13,7 @@
 #include "core/http/IHttpClient.h"
 #include "core/settings/IAppSettings.h"
 #include "core/settings/ISettingsStore.h"
+#include "core/settings/PreferenceKeys.h"
 #include "sources/webshare/WebshareCredentials.h"
 #include "sources/webshare/WebshareLoginHelper.h"
 
@@ -82,7 +83,7 @@ Core::Task<std::vector<AppService::BackendNotice>> AppService::GetUnseenNoticesA
 }
 
 std::string AppService::SeenKeyFor(const BackendNotice& notice) {
-    return HostNames::NoticeSeenKeyPrefix + std::to_string(notice.Id);
+    return std::string(Core::PreferenceKeys::NoticeSeenKeyPrefix) + std::to_string(notice.Id);
 }
 
 Core::Task<bool> AppService::IsNoticeSeenAsync(BackendNotice notice, Core::CancellationToken cancellationToken) {

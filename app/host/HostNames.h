@@ -56,7 +56,10 @@ inline constexpr const char* VersionFallback = "unknown";
 
 // ---- backend ----
 inline constexpr const char* NoticesPath = "notices";
-inline constexpr const char* NoticeSeenKeyPrefix = "notices.seen.";
+// What the update check and pairing name this device when the platform gives no model name,
+// and its kind.
+inline constexpr const char* DeviceNameFallback = "LinuxTvBox";
+inline constexpr const char* DeviceKind = "tvhost";
 
 // ---- launch links (tvr://search?q=…, tvr://item?key=…&name=…&detail=…) ----
 inline constexpr const char* LinkScheme = "tvr";

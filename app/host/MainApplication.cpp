@@ -4,6 +4,9 @@
 #include <mutex>
 #include <system_error>
 
+#include "app/backend/BackendClient.h"
+#include "app/backend/BackendRecordsClient.h"
+#include "app/backend/FeedbackService.h"
 #include "app/host/ActivityTracker.h"
 #include "app/host/AppHelpers.h"
 #include "app/host/AppService.h"
@@ -40,6 +43,8 @@
 #include "core/settings/AppSettings.h"
 #include "core/settings/PreferenceKeys.h"
 #include "core/updatelogic/StartupUpdateJob.h"
+#include "core/updates/IUpdateChecker.h"
+#include "core/updates/IUpdatePackageInstaller.h"
 #include "core/updates/IUpdateService.h"
 #include "metadata/fake/DemoMetadataProvider.h"
 #include "metadata/tmdb/TmdbMetadataProvider.h"
@@ -70,6 +75,7 @@
 #include "storage/sqlite/SqliteTrackPreferenceStore.h"
 #include "subtitles/opensubtitles/OpenSubtitlesProvider.h"
 #include "trailers/youtube/YouTubeTrailerProvider.h"
+#include "updates/backend/BackendUpdateChecker.h"
 
 namespace Tavro::App {
 
@@ -660,6 +666,41 @@ void MainApplication::RegisterServices(Core::ServiceCollection& services, Platfo
                                                 LoggerFor(provider, "AppService"));
         });
     }
+
+    // 28.-30. The backend clients: pairing, the problem report and the installation's record. Each
+    // reads the address when it is made; without a usable one it reports itself unconfigured.
+    services.AddSingleton<BackendClient>([configuration](ServiceProvider& provider) {
+        return std::make_shared<BackendClient>(provider.GetRequiredService<Core::IHttpClient>(),
+                                               AppHelpers::GetBackendBaseAddress(configuration.get()), Loggers(provider));
+    });
+    services.AddSingleton<FeedbackService>([configuration, appContext](ServiceProvider& provider) {
+        return std::make_shared<FeedbackService>(
+            provider.GetRequiredService<Core::IHttpClient>(), AppHelpers::GetBackendBaseAddress(configuration.get()),
+            LoggingSetup::GetLogDirectory(appContext).string(), AppHelpers::GetVersionName(appContext), Loggers(provider));
+    });
+    services.AddSingleton<BackendRecordsClient>([configuration](ServiceProvider& provider) {
+        return std::make_shared<BackendRecordsClient>(
+            provider.GetRequiredService<Core::IAppSettings>(), provider.GetRequiredService<Core::IHttpClient>(),
+            AppHelpers::GetBackendBaseAddress(configuration.get()), Loggers(provider));
+    });
+
+    // 31.-32. Updates, only with a usable backend address.
+    const auto updateAddress = AppHelpers::GetBackendBaseAddress(configuration.get());
+    if (!updateAddress) return;
+    services.AddSingleton<Updates::Backend::BackendUpdateChecker>([address = *updateAddress](ServiceProvider& provider) {
+        Updates::Backend::BackendUpdateCheckerOptions options;
+        options.Installer = provider.GetService<Core::IUpdatePackageInstaller>();
+        options.InstalledVersionCode = [] { return static_cast<std::int64_t>(Platform::Build::VersionCode()); };
+        return std::make_shared<Updates::Backend::BackendUpdateChecker>(
+            provider.GetRequiredService<Core::IHttpClient>(), address, HostNames::DeviceNameFallback,
+            HostNames::DeviceKind, Loggers(provider), std::move(options));
+    });
+    services.AddSingleton<Core::IUpdateChecker>([](ServiceProvider& provider) -> std::shared_ptr<Core::IUpdateChecker> {
+        return provider.GetRequiredService<Updates::Backend::BackendUpdateChecker>();
+    });
+    services.AddSingleton<Core::IUpdateService>([](ServiceProvider& provider) -> std::shared_ptr<Core::IUpdateService> {
+        return provider.GetRequiredService<Updates::Backend::BackendUpdateChecker>();
+    });
 }
 
 }  // namespace Tavro::App

@@ -31,6 +31,8 @@ constexpr std::array Table{
     PreferenceKey{K::AccountReminderSuppressedKey, "false", Device, Local},
 
     PreferenceKey{K::MetadataSetupDoneKey, Computed, Device, Local},
+    PreferenceKey{K::BackendRecordAcknowledgedKey, Computed, Device, Local},
+    PreferenceKey{K::BackendRecordAcknowledgedAtKey, Computed, Device, Local},
     PreferenceKey{K::UpdateCheckDoneKey, Computed, Device, Local},
 
     PreferenceKey{K::StreamSourceSwitchOverrideKey, Computed, Device, Local},

@@ -49,6 +49,13 @@ public:
     static constexpr std::string_view MetadataSetupDoneKey = "setup.metadata-done";
     static constexpr std::string_view UpdateCheckDoneKey = "setup.update-check-done";
 
+    // ---- the backend's record of this installation: the acknowledged one and when ----
+    static constexpr std::string_view BackendRecordAcknowledgedKey = "backend.record.acknowledged-key";
+    static constexpr std::string_view BackendRecordAcknowledgedAtKey = "backend.record.acknowledged-at";
+    // The seen revision of a backend notice is kept under this prefix and the notice's id
+    // (device-wide; never written by pairing, as no table row matches it).
+    static constexpr std::string_view NoticeSeenKeyPrefix = "notices.seen.";
+
     // ---- stored switch overrides, read from the plain file by the configuration ----
     static constexpr std::string_view StreamSourceSwitchOverrideKey = "config.source-switch";
     static constexpr std::string_view MetadataSwitchOverrideKey = "config.metadata-switch";

@@ -2,7 +2,11 @@
 
 #include <fstream>
 
+#include "app/backend/BackendClient.h"
+#include "app/backend/BackendRecordsClient.h"
+#include "app/backend/FeedbackService.h"
 #include "app/host/ActivityTracker.h"
+#include "core/updates/IUpdateChecker.h"
 #include "app/host/AppService.h"
 #include "app/host/Configuration.h"
 #include "core/catalogue/IStreamSourceSession.h"
@@ -85,6 +89,15 @@ TEST_F(RegistrationTest, SingletonsAreSharedAndTheDataServiceNeedsAUsableAddress
         SetConfiguration(R"({"Source": "demo", "Metadata": "demo", "BackendBaseAddress": ")" + c.address + R"("})");
         StartApplication();
         EXPECT_EQ(Services()->GetService<AppService>() != nullptr, c.registered);
+        EXPECT_EQ(Services()->GetRequiredService<BackendClient>()->IsConfigured(), c.registered);
+        EXPECT_EQ(Services()->GetRequiredService<FeedbackService>()->IsConfigured(), c.registered);
+        EXPECT_TRUE(Services()->GetService<BackendRecordsClient>());
+        auto checker = Services()->GetService<Core::IUpdateChecker>();
+        EXPECT_EQ(checker != nullptr, c.registered);
+        if (checker) {
+            EXPECT_EQ(std::dynamic_pointer_cast<Core::IUpdateService>(checker), Services()->GetService<Core::IUpdateService>())
+                << "one checker serves both";
+        }
         EXPECT_EQ(Services()->GetRequiredService<Core::ILibraryStore>(), Services()->GetRequiredService<Core::ILibraryStore>());
         EXPECT_EQ(Services()->GetRequiredService<Core::IAppSettings>(), Services()->GetRequiredService<Core::IAppSettings>());
         EXPECT_TRUE(Services()->GetService<Configuration>());
