@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/backend/BackendHttp.h"
+#include "backend/contracts/detail/Encoding.h"
 #include "backend/contracts/JsonFormatException.h"
 #include "core/Errors.h"
 #include "core/async/Clock.h"
@@ -31,18 +32,6 @@ bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-// "2026-01-02T03:04:05.0000000+00:00".
-std::string RoundTripText(std::chrono::system_clock::time_point instant) {
-    using namespace std::chrono;
-    const auto day = floor<days>(instant);
-    const year_month_day date{day};
-    const hh_mm_ss<nanoseconds> time{duration_cast<nanoseconds>(instant - day)};
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%07lld+00:00", int(date.year()),
-                  unsigned(date.month()), unsigned(date.day()), int(time.hours().count()), int(time.minutes().count()),
-                  int(time.seconds().count()), static_cast<long long>(time.subseconds().count() / 100));
-    return text;
-}
 
 Task<std::optional<BackendRecord>> FetchCoreAsync(std::shared_ptr<Core::IHttpClient> http, Contracts::BackendAddress base,
                                                   Core::Logger log, std::chrono::milliseconds timeout,
@@ -97,7 +86,7 @@ Task<> AcknowledgeCoreAsync(std::shared_ptr<Core::IAppSettings> settings, std::s
     Task<> storingKey = settings->SetAsync(std::string(BackendRecordsClient::AcknowledgedKeySetting), key, token);
     co_await OnAnyThread(storingKey);
     Task<> storingTime = settings->SetAsync(std::string(BackendRecordsClient::AcknowledgedAtSetting),
-                                            RoundTripText(Core::Clock::Current()->WallNow()), token);
+                                            Contracts::detail::FormatDateTime(Core::Clock::Current()->WallNow()), token);
     co_await OnAnyThread(storingTime);
 }
 
