@@ -56,6 +56,7 @@ Core::Task<> StartGateActivity::CheckAsync(std::shared_ptr<Platform::Activity> a
     // 1. An update offer takes over.
     auto offering = gates.CheckAndOfferUpdate(activity);
     if (co_await offering) {
+        GuidedStep::LoggerFor(ClassName).Information("An update offer took over after the sign-in");
         activity->Finish();
         co_return;
     }
@@ -63,6 +64,7 @@ Core::Task<> StartGateActivity::CheckAsync(std::shared_ptr<Platform::Activity> a
     auto services = MainApplication::Services();
     auto checking = gates.IsMetadataSetupNeeded(services, Core::CancellationToken());
     if (co_await checking) {
+        GuidedStep::LoggerFor(ClassName).Information("The metadata set-up runs before the catalogue");
         activity->StartActivity(Platform::Intent(activity.get(), MetadataSetupActivity::ClassName));
         activity->Finish();
         co_return;
