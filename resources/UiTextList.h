@@ -52,7 +52,7 @@
       "vyzkoušejte a uložte.",                                                                                 \
       "With a TMDb access key the application loads the catalogue of films and series with descriptions and "  \
       "pictures. Enter the key, test it and save it.")                                                         \
-    X(MetadataKeyDemoTitle, 0, "Používá se ukázkový katalog", "The demonstration catalogue is in use")         \
+    X(MetadataKeyDemoTitle, 0, "Používá se ukázkový katalog", "Demonstration catalogue in use")         \
     X(MetadataKeyDemoDescription, 0,                                                                           \
       "Tato instalace ukazuje ukázková data. Uložený klíč se použije, až aplikace poběží s katalogem TMDb.",   \
       "This installation shows demonstration data. A stored key is used once the application runs with the "   \
