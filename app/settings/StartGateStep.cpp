@@ -1,5 +1,7 @@
 #include "app/settings/StartGateStep.h"
 
+#include <algorithm>
+
 #include "app/backend/BackendRecordActivity.h"
 #include "app/backend/BackendRecordsClient.h"
 #include "app/host/AppService.h"

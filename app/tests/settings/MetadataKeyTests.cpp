@@ -205,6 +205,25 @@ TEST_F(MetadataKeyTest, WhileATestRunsItsButtonIsBusy) {
     EXPECT_EQ(http->Requests, 1);
 }
 
+TEST_F(MetadataKeyTest, LeavingWhileATestRunsShowsNothingWhenItEnds) {
+    http->Hold.emplace();
+    http->Answer = [](const Core::HttpRequest&) {
+        Core::HttpResponse response;
+        response.StatusCode = 200;
+        return response;
+    };
+    auto step = OpenKeyStep();
+    auto screen = harness.TopActivity();
+    TypeKey(step, GoodKey);
+    Click(MetadataKeyStep::TestActionId);
+    const auto shown = Toasts().size();  // the testing toast
+    Press(KeyEvent::KeycodeBack);
+    ASSERT_TRUE(screen->IsFinishing());
+    http->Hold->SetResult();
+    EXPECT_TRUE(RunUntil([&] { return step->FindButtonActionById(MetadataKeyStep::TestActionId)->IsEnabled(); }));
+    EXPECT_EQ(Toasts().size(), shown);
+}
+
 TEST_F(MetadataKeyTest, SavingWritesTheTrimmedKeyThenClearsTheCache) {
     auto step = OpenKeyStep();
     TypeKey(step, "  " + GoodKey + "\t");

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the guided settings' tests: the application's services as core fakes, the
+// What the guided settings' tests share: the application's services as core fakes, the
 // launcher's checks as scripted answers, a host activity whose root step a test chooses, and
 // helpers to find the step shown, press keys and wait while the main loop runs.
 
