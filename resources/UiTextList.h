@@ -32,4 +32,132 @@
     X(PendingScreenAddress, 1, "Adresa: {0}", "Address: {0}")                                                  \
     X(PendingScreenFlags, 1, "Příznaky: {0}", "Flags: {0}")                                                    \
     X(PendingScreenRoute, 1, "Cesta spouštěče: {0}", "Launcher route: {0}")                                    \
-    X(PendingScreenNoRoute, 0, "(žádná)", "(none)")
+    X(PendingScreenNoRoute, 0, "(žádná)", "(none)")                                                            \
+    /* ---- guided settings: start gate, metadata key, set-up wizard, metadata set-up ---- */                  \
+    X(AppName, 0, "Tavro", "Tavro")                                                                            \
+    X(SettingsBreadcrumb, 0, "Nastavení", "Settings")                                                          \
+    X(StartGateTitle, 0, "Přihlášení", "Sign in")                                                              \
+    X(StartGateEmailLabel, 0, "E-mail nebo jméno účtu", "E-mail or account name")                              \
+    X(StartGatePasswordLabel, 0, "Heslo", "Password")                                                          \
+    X(StartGateSignIn, 0, "Přihlásit se", "Sign in")                                                           \
+    X(StartGateValuesMissing, 0, "Zadejte e-mail i heslo.",                                                    \
+      "Please enter both your e-mail and your password.")                                                      \
+    X(StartGateSourceRefused, 1, "Přihlášení bylo odmítnuto: {0}", "The sign-in was refused: {0}")             \
+    X(StartGateNetworkFailed, 1, "Služba není dostupná: {0}", "The service could not be reached: {0}")         \
+    X(StartGateInputRefused, 1, "Přihlášení nelze provést: {0}", "The sign-in could not be made: {0}")         \
+    X(StartGateNoSession, 1, "Přihlášení se nezdařilo: {0}", "The sign-in did not succeed: {0}")               \
+    X(MetadataKeyTitle, 0, "Klíč TMDb", "TMDb key")                                                            \
+    X(MetadataKeyDescription, 0,                                                                               \
+      "S přístupovým klíčem TMDb aplikace načte katalog filmů a seriálů s popisy a obrázky. Klíč zadejte, "    \
+      "vyzkoušejte a uložte.",                                                                                 \
+      "With a TMDb access key the application loads the catalogue of films and series with descriptions and "  \
+      "pictures. Enter the key, test it and save it.")                                                         \
+    X(MetadataKeyDemoTitle, 0, "Používá se ukázkový katalog", "Demonstration catalogue in use")         \
+    X(MetadataKeyDemoDescription, 0,                                                                           \
+      "Tato instalace ukazuje ukázková data. Uložený klíč se použije, až aplikace poběží s katalogem TMDb.",   \
+      "This installation shows demonstration data. A stored key is used once the application runs with the "   \
+      "TMDb catalogue.")                                                                                       \
+    X(MetadataKeyLabel, 0, "Přístupový klíč", "Access key")                                                    \
+    X(MetadataKeyTest, 0, "Vyzkoušet klíč", "Test the key")                                                    \
+    X(MetadataKeyTestBusy, 0, "Zkouším…", "Testing…")                                                          \
+    X(MetadataKeySave, 0, "Uložit klíč", "Save the key")                                                       \
+    X(MetadataKeyHelp, 0, "Jak získat klíč", "How to get a key")                                               \
+    X(MetadataKeyRemove, 0, "Odebrat klíč", "Remove the key")                                                  \
+    X(MetadataKeyMissing, 0, "Nejprve zadejte klíč.", "Enter a key first.")                                    \
+    X(MetadataKeyWrongForm, 0, "Tohle nevypadá jako klíč TMDb (32 znaků nebo přístupový token).",              \
+      "This does not look like a TMDb key (32 characters or a read access token).")                            \
+    X(MetadataKeyTesting, 0, "Zkouším klíč u služby TMDb…", "Testing the key with TMDb…")                      \
+    X(MetadataKeyAccepted, 0, "Klíč funguje.", "The key works.")                                               \
+    X(MetadataKeyRefused, 0, "Služba TMDb klíč odmítla.", "TMDb refused the key.")                             \
+    X(MetadataKeyNotChecked, 0, "Klíč se nepodařilo ověřit. Zkontrolujte připojení a zkuste to znovu.",        \
+      "The key could not be checked. Check the connection and try again.")                                     \
+    X(MetadataKeySaved, 0, "Klíč je uložen.", "The key is saved.")                                             \
+    X(MetadataKeySaveFailed, 1, "Klíč se nepodařilo uložit: {0}", "The key could not be saved: {0}")           \
+    X(MetadataKeyRemoved, 0, "Klíč je odebrán.", "The key is removed.")                                        \
+    X(MetadataKeyRemoveFailed, 1, "Klíč se nepodařilo odebrat: {0}", "The key could not be removed: {0}")      \
+    X(SetupChoiceTitle, 0, "Klíč TMDb zatím chybí", "No TMDb key yet")                                         \
+    X(SetupChoiceDescription, 0,                                                                               \
+      "Bez klíče aplikace nenačte katalog filmů a seriálů. Vyberte, jak chcete pokračovat.",                   \
+      "Without a key the application cannot load the catalogue of films and series. Choose how to go on.")     \
+    X(SetupChoiceGuideTitle, 0, "Provést mě", "Guide me")                                                      \
+    X(SetupChoiceGuideDescription, 0, "Krok za krokem vysvětlí, jak klíč získat.",                             \
+      "Explains step by step how to get a key.")                                                               \
+    X(SetupChoiceDirectTitle, 0, "Klíč už mám", "I have a key")                                                \
+    X(SetupChoiceDirectDescription, 0, "Rovnou k zadání klíče.", "Straight to entering the key.")              \
+    X(SetupChoiceLeaveTitle, 0, "Teď ne", "Not now")                                                           \
+    X(SetupChoiceLeaveDescription, 0, "Zpět bez klíče.", "Back without a key.")                                \
+    X(SetupIntroTitle, 0, "Jak získat klíč TMDb", "How to get a TMDb key")                                     \
+    X(SetupIntroDescription, 0, "Klíč je zdarma. Na počítači nebo telefonu to zabere pár minut.",              \
+      "The key is free. It takes a few minutes on a computer or a phone.")                                     \
+    X(SetupIntroStep1Title, 0, "1. Účet", "1. An account")                                                     \
+    X(SetupIntroStep1Description, 0, "Zaregistrujte se na themoviedb.org.", "Sign up at themoviedb.org.")      \
+    X(SetupIntroStep2Title, 0, "2. Žádost o klíč", "2. Ask for a key")                                         \
+    X(SetupIntroStep2Description, 0,                                                                           \
+      "V nastavení účtu otevřete sekci API a požádejte o klíč pro osobní použití.",                            \
+      "In the account settings, open the API section and ask for a key for personal use.")                     \
+    X(SetupIntroStep3Title, 0, "3. Formulář", "3. The form")                                                   \
+    X(SetupIntroStep3Description, 0, "Vyplňte krátký formulář; klíč dostanete hned.",                          \
+      "Fill in the short form; the key is issued at once.")                                                    \
+    X(SetupIntroStep4Title, 0, "4. Opsání klíče", "4. Copy the key")                                           \
+    X(SetupIntroStep4Description, 0, "Opište „Klíč API“ (32 znaků) nebo „Přístupový token API“.",              \
+      "Copy the “API Key” (32 characters) or the “API Read Access Token”.")                                    \
+    X(SetupBack, 0, "Zpět", "Back")                                                                            \
+    X(SetupIntroNext, 0, "Pokračovat", "Continue")                                                             \
+    X(SetupInfoTitle, 0, "Zadání klíče", "Entering the key")                                                   \
+    X(SetupInfoDescription, 0, "Klíč zadáte v dalším kroku dálkovým ovladačem nebo klávesnicí.",               \
+      "You enter the key in the next step with the remote or a keyboard.")                                     \
+    X(SetupInfoStep1Title, 0, "Zadání", "Typing")                                                              \
+    X(SetupInfoStep1Description, 0, "Vyberte řádek s klíčem a napište ho; Enter zadávání ukončí.",             \
+      "Select the key row and type the key; Enter ends the typing.")                                           \
+    X(SetupInfoStep2Title, 0, "Vyzkoušení", "Testing")                                                         \
+    X(SetupInfoStep2Description, 0, "Tlačítko Vyzkoušet klíč ověří, že ho služba přijímá.",                    \
+      "The Test the key button checks that the service accepts it.")                                           \
+    X(SetupInfoStep3Title, 0, "Uložení", "Saving")                                                             \
+    X(SetupInfoStep3Description, 0, "Po uložení se katalog načítá s vaším klíčem.",                            \
+      "Once saved, the catalogue loads with your key.")                                                        \
+    X(SetupInfoNext, 0, "Zadat klíč", "Enter the key")                                                         \
+    X(MetadataSetupTitle, 0, "Nastavení katalogu", "Catalogue set-up")                                         \
+    X(MetadataSetupDescription, 0,                                                                             \
+      "Katalog filmů a seriálů potřebuje přístupový klíč TMDb. Můžete ho zadat v nastavení, nebo pokračovat "  \
+      "bez něj.",                                                                                              \
+      "The catalogue of films and series needs a TMDb access key. You can enter one in the settings or carry " \
+      "on without it.")                                                                                        \
+    X(MetadataSetupSettingsTitle, 0, "Otevřít nastavení", "Open the settings")                                 \
+    X(MetadataSetupSettingsDescription, 0, "Klíč TMDb zadáte v nastavení.",                                    \
+      "Enter a TMDb key in the settings.")                                                                     \
+    X(MetadataSetupContinueTitle, 0, "Pokračovat bez klíče", "Continue without a key")                         \
+    X(MetadataSetupContinueDescription, 0, "Na tuto otázku se aplikace už nezeptá.",                           \
+      "The application will not ask this again.")                                                              \
+    /* ---- backend: the notice screen and the pairing labels ---- */                                          \
+    X(BackendRecordHeading, 0, "Než začnete", "Before you start")                                              \
+    X(BackendRecordHint, 0, "Potvrďte, že jste upozornění přečetli.",                                          \
+      "Please confirm that you have read this notice.")                                                        \
+    X(BackendRecordAccept, 0, "Rozumím", "I understand")                                                       \
+    X(BackendRecordAcceptFailed, 1, "Potvrzení se nepodařilo uložit: {0}",                                     \
+      "The confirmation could not be stored: {0}")                                                             \
+    X(PairingLabelTmdbApiKey, 0, "Klíč TMDb", "TMDb key")                                                      \
+    X(PairingLabelSubtitleApiKey, 0, "Klíč služby titulků", "Subtitle service key")                            \
+    X(PairingLabelSubtitleUserName, 0, "Uživatel služby titulků", "Subtitle service user")                     \
+    X(PairingLabelSubtitlePassword, 0, "Heslo služby titulků", "Subtitle service password")                    \
+    X(PairingLabelSourceUserName, 0, "Účet zdroje", "Source account")                                          \
+    X(PairingLabelSourcePassword, 0, "Heslo zdroje", "Source password")                                        \
+    X(PairingLabelUiLanguage, 0, "Jazyk aplikace", "Application language")                                     \
+    X(PairingLabelSearchLanguage, 0, "Jazyk hledání", "Search language")                                       \
+    X(PairingLabelTrackLanguage, 0, "Jazyk zvuku a titulků", "Audio and subtitle language")                    \
+    X(PairingLabelSearchKind, 0, "Odsunout ve výsledcích", "Move down in the results")                         \
+    X(PairingLabelSearchSuggestions, 0, "Návrhy při hledání", "Search suggestions")                            \
+    X(PairingLabelSearchRelevanceOrder, 0, "Řadit výsledky podle shody", "Order results by relevance")         \
+    X(PairingLabelNextItem, 0, "Přehrát další díl", "Play the next episode")                                   \
+    X(PairingLabelSeekThumbnails, 0, "Náhledy při přetáčení", "Previews while seeking")                        \
+    X(PairingLabelAcceleratedSeek, 0, "Zrychlené přetáčení", "Accelerated seeking")                            \
+    X(PairingLabelDirectPlay, 0, "Přímé přehrání", "Direct play")                                              \
+    X(PairingLabelDisplayModeSwitch, 0, "Přepínat režim obrazovky", "Switch the display mode")                 \
+    X(PairingLabelHideWatched, 0, "Skrýt zhlédnuté díly", "Hide watched episodes")                             \
+    X(PairingOptionOn, 0, "Zapnuto", "On")                                                                     \
+    X(PairingOptionOff, 0, "Vypnuto", "Off")                                                                   \
+    X(PairingOptionLanguageCs, 0, "Čeština", "Czech")                                                          \
+    X(PairingOptionLanguageEn, 0, "Angličtina", "English")                                                     \
+    X(PairingOptionSearchKind0, 0, "Nic", "Nothing")                                                           \
+    X(PairingOptionSearchKind1, 0, "Záznamy z kina", "Camera recordings")                                      \
+    X(PairingOptionSearchKind2, 0, "3D verze", "3-D releases")                                                 \
+    X(PairingOptionSearchKind3, 0, "Ukázky a doplňky", "Samples and extras")

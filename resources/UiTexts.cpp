@@ -63,6 +63,13 @@ const std::vector<UiTexts::Entry>& UiTexts::Entries() {
     return entries;
 }
 
+std::optional<std::string> UiTexts::Find(std::string_view role) {
+    for (const auto& entry : Entries()) {
+        if (entry.Role == role) return std::string(Pick(entry.Czech, entry.English));
+    }
+    return std::nullopt;
+}
+
 #define TAVRO_UI_TEXT_DEFINITION(role, count, czech, english) \
     detail::UiTextType<count>::Type UiTexts::role() { return Make<count>(Pick(czech, english)); }
 TAVRO_UI_TEXTS(TAVRO_UI_TEXT_DEFINITION)

@@ -7,6 +7,7 @@
 // English.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,9 @@ public:
         std::string_view English;
     };
     static const std::vector<Entry>& Entries();
+    // The text of a role, named as its accessor, in the current language (a format text with its
+    // placeholders unfilled); none for a name that is no role.
+    static std::optional<std::string> Find(std::string_view role);
 
 #define TAVRO_UI_TEXT_ACCESSOR(role, count, czech, english) static detail::UiTextType<count>::Type role();
     TAVRO_UI_TEXTS(TAVRO_UI_TEXT_ACCESSOR)

@@ -7,6 +7,7 @@
 #include "core/library/StorageError.h"
 #include "sources/webshare/WebshareApiException.h"
 #include "core/catalogue/StreamSourceException.h"
+#include "resources/UiTexts.h"
 
 namespace Tavro::App {
 
@@ -44,6 +45,27 @@ std::string_view Trim(std::string_view text) {
 Core::Logger Log() { return BackendHttp::CreateLogger(nullptr, "BackendPairing"); }
 
 }  // namespace
+
+std::string BackendPairing::LabelFor(const PairingValueDefinition& definition) {
+    return LocalizedLabel(definition.LabelKey);
+}
+
+std::string BackendPairing::LocalizedLabel(std::string_view labelKey) {
+    // Each part between '.' and '-' becomes a capitalized word of the role's name.
+    std::string role;
+    bool wordStart = true;
+    for (const char c : labelKey) {
+        if (c == '.' || c == '-') {
+            wordStart = true;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        role += wordStart && byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : c;
+        wordStart = false;
+    }
+    if (auto text = Resources::UiTexts::Find(role)) return *text;
+    return std::string(labelKey);
+}
 
 std::vector<BackendEntry> BackendPairing::MapSettings(const PairingPayload& payload, const LabelLookup& labels) {
     if (!labels) throw Core::ArgumentNullException("labels");

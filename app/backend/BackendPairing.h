@@ -44,6 +44,13 @@ public:
     // The list separator of FormatValue.
     static constexpr std::string_view ListSeparator = ", ";
 
+    // The localized label of a definition: the text under its label key.
+    static std::string LabelFor(const BackendServices::Contracts::PairingValueDefinition& definition);
+    // The localized text under a label key, whose words name the text's role
+    // ("pairing.label.tmdb-api-key" is PairingLabelTmdbApiKey); the key itself when no text has it.
+    // Serves as the LabelLookup of the pairing step.
+    static std::string LocalizedLabel(std::string_view labelKey);
+
     // One entry per delivered name that has a definition, in payload order.
     static std::vector<BackendEntry> MapSettings(const BackendServices::Contracts::PairingPayload& payload,
                                                  const LabelLookup& labels);

@@ -9,6 +9,7 @@
 #include "app/host/MainApplication.h"
 #include "app/player/PlayerActivity.h"
 #include "core/logging/Logger.h"
+#include "app/settings/MetadataSetupActivity.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/streamsearch/StreamSearchActivity.h"
 #include "core/di/ServiceCollection.h"
@@ -140,7 +141,7 @@ Core::Task<> LauncherActivity::RouteToFirstScreenAsync() {
     if (co_await gates.IsMetadataSetupNeeded(services, Core::CancellationToken())) {
         logger.Information("The metadata set-up runs first");
         SetRoute("metadata set-up");
-        self->StartActivity(Platform::Intent(self.get(), SetupScreens::MetadataSetupActivity));
+        self->StartActivity(Platform::Intent(self.get(), MetadataSetupActivity::ClassName));
         self->Finish();
         co_return;
     }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/backend/BackendClient.h"
+#include "app/backend/BackendRecordActivity.h"
 #include "app/backend/BackendRecordsClient.h"
 #include "app/backend/FeedbackService.h"
 #include "app/host/ActivityTracker.h"
@@ -20,6 +21,7 @@
 #include "app/host/PendingScreenActivity.h"
 #include "app/host/SettingsStores.h"
 #include "app/host/WebLinkOpener.h"
+#include "app/settings/SettingsScreens.h"
 #include "app/uikit/ImageLoader.h"
 #include "core/Errors.h"
 #include "core/async/Clock.h"
@@ -210,6 +212,8 @@ void MainApplication::ResetForTesting() {
 void MainApplication::RegisterActivities() {
     auto& registry = Platform::ActivityRegistry::Instance();
     registry.RegisterActivity<LauncherActivity>(LauncherActivity::ClassName);
+    registry.RegisterActivity<BackendRecordActivity>(BackendRecordActivity::ClassName);
+    SettingsScreens::RegisterActivities();
     PendingScreenActivity::RegisterStandIns();
 }
 
@@ -472,7 +476,12 @@ void MainApplication::RegisterServices(Core::ServiceCollection& services, Platfo
     }
     services.AddSingleton<Configuration>(configuration);
     LoggingSetup::Configure(services, *configuration, context);
-    LauncherGates::SetCurrent(LauncherGates::Defaults());
+    {
+        // The launcher's checks as far as their screens exist.
+        auto gates = LauncherGates::Defaults();
+        SettingsScreens::FillLauncherGates(gates);
+        LauncherGates::SetCurrent(std::move(gates));
+    }
 
     // 3. Secrets.
     services.AddSingleton<Core::ISettingsStore>([appContext](ServiceProvider&) -> std::shared_ptr<Core::ISettingsStore> {

@@ -44,9 +44,8 @@ std::string ValueText(const Platform::Bundle::Value& value) {
 
 const std::vector<std::string>& PendingScreenActivity::StandInNames() {
     static const std::vector<std::string> names = {
-        MainBrowseActivity::ClassName,         StreamSearchActivity::ClassName, PlayerActivity::ClassName,
-        StartGateActivity::ClassName,          SetupScreens::MetadataSetupActivity, SetupScreens::SetupActivity,
-        SettingsHostActivity::ClassName};
+        MainBrowseActivity::ClassName, StreamSearchActivity::ClassName, PlayerActivity::ClassName,
+        SetupScreens::SetupActivity, SettingsHostActivity::ClassName};
     return names;
 }
 

@@ -75,5 +75,15 @@ TEST_F(UiTextsTest, EveryRoleHasTwoWellFormedTextsAndAUniqueName) {
     }
 }
 
+TEST_F(UiTextsTest, ARoleIsFoundByItsNameInTheCurrentLanguage) {
+    UseCulture("cs-CZ");
+    EXPECT_EQ(UiTexts::Find("Cancel"), "Zrušit");
+    EXPECT_EQ(UiTexts::Find("PendingScreenAction"), "Akce: {0}");  // a format text stays unfilled
+    culture = "en";
+    EXPECT_EQ(UiTexts::Find("Cancel"), "Cancel");
+    EXPECT_EQ(UiTexts::Find("cancel"), std::nullopt);
+    EXPECT_EQ(UiTexts::Find(""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace Tavro::Resources::Tests

@@ -9,6 +9,7 @@
 #include "core/testing/InMemorySettingsStore.h"
 #include "core/testing/InMemoryStreamSource.h"
 #include "metadata/tmdb/TmdbApiKeySetting.h"
+#include "resources/UiTexts.h"
 #include "sources/webshare/WebshareApiException.h"
 #include "subtitles/opensubtitles/OpenSubtitlesAccountSettings.h"
 
@@ -141,6 +142,37 @@ TEST(BackendPairingDisplay, MapSettingsInPayloadOrderMaskingSecretsAndLeavingOut
     EXPECT_EQ(entries[5], (BackendEntry{"<pairing.label.subtitle-password>", Bullets(8) + "d-99"}));
     EXPECT_EQ(entries[7], (BackendEntry{"<pairing.label.source-password>", Bullets(8) + "d-42"}));
     EXPECT_TRUE(BackendPairing::MapSettings(PairingPayload{}, Label).empty());
+}
+
+TEST(BackendPairingDisplay, EveryDefinedNameAndOptionHasALocalizedLabel) {
+    std::string culture = "en-US";
+    Resources::UiTexts::SetCultureSource([&culture] { return culture; });
+    for (const std::string language : {"cs-CZ", "en-US"}) {
+        culture = language;
+        for (const auto& name : PairingValueDefinition::DefinedNames()) {
+            SCOPED_TRACE(language + " " + name);
+            const auto definition = PairingValueDefinition::Find(name);
+            ASSERT_TRUE(definition);
+            const std::string label = BackendPairing::LabelFor(*definition);
+            EXPECT_NE(label, definition->LabelKey);
+            EXPECT_FALSE(label.empty());
+            for (const auto& option : definition->Options) {
+                EXPECT_NE(BackendPairing::LocalizedLabel(option.LabelKey), option.LabelKey) << option.LabelKey;
+            }
+        }
+    }
+    culture = "cs-CZ";
+    EXPECT_EQ(BackendPairing::LocalizedLabel("pairing.label.tmdb-api-key"), Resources::UiTexts::PairingLabelTmdbApiKey());
+    EXPECT_EQ(BackendPairing::LocalizedLabel("pairing.option.search-kind-2"), Resources::UiTexts::PairingOptionSearchKind2());
+    culture = "en-US";
+    // The display of a payload through the localized labels.
+    const auto entries = BackendPairing::MapSettings(FullPayload(), BackendPairing::LocalizedLabel);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0], (BackendEntry{"Application language", "Czech"}));
+    // A key without a text shows as itself.
+    EXPECT_EQ(BackendPairing::LocalizedLabel("pairing.label.no-such-thing"), "pairing.label.no-such-thing");
+    EXPECT_EQ(BackendPairing::LocalizedLabel(""), "");
+    Resources::UiTexts::SetCultureSource(nullptr);
 }
 
 TEST(BackendPairingDisplay, StoreKeysAreTheSettingsScreensKeys) {

@@ -4,7 +4,12 @@
 #include "app/host/LauncherGates.h"
 #include "app/host/PendingScreenActivity.h"
 #include "app/player/PlayerActivity.h"
+#include "app/settings/MetadataSetupActivity.h"
+#include "app/settings/SetupMarkers.h"
 #include "app/settings/StartGateActivity.h"
+#include "backend/contracts/BackendRecord.h"
+#include "core/settings/IAppSettings.h"
+#include "core/settings/PreferenceKeys.h"
 #include "app/streamsearch/StreamSearchActivity.h"
 #include "core/profiles/StartupCoordinator.h"
 #include "core/search/CatalogKeys.h"
@@ -28,7 +33,17 @@ protected:
         source->AddAccount("viewer", "secret");
         StoreSecret(AppService::SourceCredentialsKey, *source->SignInAsync({"viewer", "secret"}).Result().SessionToken);
         StartApplication();
+        PastTheFirstRun();
         ASSERT_TRUE(MainApplication::StartupTask().Result());
+    }
+
+    // A viewer who has acknowledged the notice and answered the metadata set-up.
+    void PastTheFirstRun() {
+        auto settings = Services()->GetRequiredService<Core::IAppSettings>();
+        settings->SetAsync(std::string(Core::PreferenceKeys::BackendRecordAcknowledgedKey),
+                           BackendServices::Contracts::BackendRecord::DefaultKey())
+            .Wait();
+        settings->SetAsync(std::string(Core::PreferenceKeys::MetadataSetupDoneKey), std::string(StoredDoneMarker)).Wait();
     }
 
     // Starts the launcher with the intent and returns what it started, in order.
@@ -183,7 +198,7 @@ TEST_F(LauncherTest, GatesStopTheRoutingInOrder) {
     const std::vector<Case> cases = {
         {"start gate takes over", Answer::True, Answer::True, Answer::True, {}, false},
         {"update offered", Answer::False, Answer::True, Answer::True, {}, false},
-        {"metadata set-up", Answer::False, Answer::False, Answer::True, {SetupScreens::MetadataSetupActivity}, true},
+        {"metadata set-up", Answer::False, Answer::False, Answer::True, {MetadataSetupActivity::ClassName}, true},
         {"all pass", Answer::False, Answer::False, Answer::False, {MainBrowseActivity::ClassName}, true},
         {"start gate check fails", Answer::Throws, Answer::False, Answer::False, {StartGateActivity::ClassName}, true},
         {"update check fails", Answer::False, Answer::Throws, Answer::False, {StartGateActivity::ClassName}, true},
@@ -226,6 +241,7 @@ TEST_F(LauncherTest, WithoutASessionTheStartGateOpensAndARefusedTokenGoes) {
         }
         StoreSecret(AppService::SourceCredentialsKey, "old-token");
         StartApplication();
+        PastTheFirstRun();
         const auto started = Launch(Intent(Intent::ActionMain));
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(ComponentOf(started[0]), StartGateActivity::ClassName);

@@ -1,0 +1,34 @@
+#include "app/settings/SettingsScreens.h"
+
+#include "app/host/LauncherGates.h"
+#include "app/settings/MetadataKeyStep.h"
+#include "app/settings/MetadataSetupActivity.h"
+#include "app/settings/MetadataSetupStep.h"
+#include "app/settings/SetupWizardSteps.h"
+#include "app/settings/StartGateActivity.h"
+#include "app/settings/StartGateStep.h"
+#include "platform/app/ActivityRegistry.h"
+
+namespace Tavro::App {
+
+void SettingsScreens::RegisterActivities() {
+    auto& registry = Platform::ActivityRegistry::Instance();
+    registry.RegisterActivity<StartGateActivity>(StartGateActivity::ClassName);
+    registry.RegisterActivity<MetadataSetupActivity>(MetadataSetupActivity::ClassName);
+    registry.RegisterFragment<StartGateStep>(StartGateStep::ClassName);
+    registry.RegisterFragment<MetadataSetupStep>(MetadataSetupStep::ClassName);
+    registry.RegisterFragment<MetadataKeyStep>(MetadataKeyStep::ClassName);
+    registry.RegisterFragment<SetupChoiceStep>(SetupChoiceStep::ClassName);
+    registry.RegisterFragment<SetupIntroStep>(SetupIntroStep::ClassName);
+    registry.RegisterFragment<SetupInfoStep>(SetupInfoStep::ClassName);
+}
+
+void SettingsScreens::FillLauncherGates(LauncherGates& gates) {
+    gates.RefreshStartGate = [](LauncherGates::ActivityPtr activity) { return StartGateStep::RefreshAsync(std::move(activity)); };
+    gates.RunStartGate = [](LauncherGates::ActivityPtr activity) { return StartGateActivity::RunAsync(std::move(activity)); };
+    gates.IsMetadataSetupNeeded = [](std::shared_ptr<Core::ServiceProvider> services, Core::CancellationToken token) {
+        return MetadataSetupStep::IsNeededAsync(std::move(services), token);
+    };
+}
+
+}  // namespace Tavro::App
