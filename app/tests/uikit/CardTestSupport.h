@@ -72,8 +72,8 @@ private:
     std::map<std::string, std::vector<Pending>> m_pending;
 };
 
-// A title search log over a map that records every key list it is asked for; removals can be
-// made to fail.
+// A title search log over a map that records every key list it is asked for; queries and removals
+// can be made to fail.
 class RecordingTitleSearchLog : public Core::ITitleSearchLog {
 public:
     Core::Task<> RecordAsync(std::string key, std::chrono::system_clock::time_point at, std::int32_t count,
@@ -86,6 +86,10 @@ public:
                                                                             Core::CancellationToken = {}) override {
         std::lock_guard lock(m_mutex);
         Queries.push_back(keys);
+        if (QueryFailure) {
+            return Core::Task<>::FromException<std::map<std::string, Core::SearchLogEntry>>(
+                std::make_exception_ptr(std::runtime_error(*QueryFailure)));
+        }
         std::map<std::string, Core::SearchLogEntry> found;
         for (const auto& key : keys) {
             if (auto entry = Entries.find(key); entry != Entries.end()) found[key] = entry->second;
@@ -114,6 +118,7 @@ public:
     std::vector<std::vector<std::string>> Queries;
     std::vector<std::string> Removed;
     std::optional<std::string> RemoveFailure;
+    std::optional<std::string> QueryFailure;
 
 private:
     std::mutex m_mutex;
