@@ -1,6 +1,7 @@
 #include "app/uikit/MediaCardFactory.h"
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -16,18 +17,16 @@ using namespace Core;
 
 namespace {
 
-using Entries = std::map<std::string, SearchLogEntry>;
-
-// What a lookup holds: the log's answer and the moment the lookup was made.
+// What a lookup holds: the mark of every entry the log answered with, evaluated once at the moment
+// the lookup was made, and the mark of a key without an entry (evaluated as none, at that moment).
 struct Marks {
-    Entries entries;
-    std::chrono::system_clock::time_point now;
+    std::unordered_map<std::string, CardMark> byKey;
+    CardMark withoutEntry = CardMarks::None;
 
     CardMark For(const std::string& key) const {
         if (key.empty()) return CardMarks::None;
-        const auto found = entries.find(key);
-        if (found == entries.end()) return CardMarks::Evaluate(std::nullopt, now);
-        return CardMarks::Evaluate(found->second, now);
+        const auto found = byKey.find(key);
+        return found == byKey.end() ? withoutEntry : found->second;
     }
 };
 
@@ -41,10 +40,12 @@ Task<std::shared_ptr<const Marks>> FetchMarksAsync(std::shared_ptr<ITitleSearchL
                                                    CancellationToken cancellationToken) {
     if (!log || keys.empty()) co_return nullptr;
     auto fetch = log->GetEntriesAsync(std::move(keys), cancellationToken);
-    auto entries = co_await fetch;
+    const auto entries = co_await fetch;
+    const auto now = Clock::Current()->WallNow();
     auto marks = std::make_shared<Marks>();
-    marks->entries = std::move(entries);
-    marks->now = Clock::Current()->WallNow();
+    marks->withoutEntry = CardMarks::Evaluate(std::nullopt, now);
+    marks->byKey.reserve(entries.size());
+    for (const auto& [key, entry] : entries) marks->byKey.emplace(key, CardMarks::Evaluate(entry, now));
     co_return marks;
 }
 
