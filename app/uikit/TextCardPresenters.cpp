@@ -196,6 +196,8 @@ std::shared_ptr<Presenter::ViewHolder> EmptyRowPresenterBase::OnCreateViewHolder
     auto row = std::make_shared<LinearLayout>(&context, LinearLayout::Horizontal);
     row->SetFocusable(true);
     row->SetFocusableInTouchMode(true);
+    // A layout draws no focus frame of its own; this card needs one to show where the focus is.
+    row->SetDefaultFocusHighlightEnabled(true);
     row->SetGravity(Gravity::CenterVertical);
     row->SetPadding(Style.PaddingLeft, Style.PaddingTop, Style.PaddingRight, Style.PaddingBottom);
     row->SetBackground(Background(Style, Palette::InactiveFill()));
