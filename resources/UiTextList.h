@@ -160,4 +160,38 @@
     X(PairingOptionSearchKind0, 0, "Nic", "Nothing")                                                           \
     X(PairingOptionSearchKind1, 0, "Záznamy z kina", "Camera recordings")                                      \
     X(PairingOptionSearchKind2, 0, "3D verze", "3-D releases")                                                 \
-    X(PairingOptionSearchKind3, 0, "Ukázky a doplňky", "Samples and extras")
+    X(PairingOptionSearchKind3, 0, "Ukázky a doplňky", "Samples and extras")                                   \
+    /* ---- cards and rows ---- */                                                                             \
+    X(CardGroupedFiles, 2, "[+{0} další] {1}", "[+{0} more] {1}")                                              \
+    X(CardPasswordPrefix, 0, "Heslo", "Password")                                                              \
+    X(CardKindMatchPrefix, 0, "Nežádaný typ", "Unwanted kind")                                                 \
+    X(CardFinished, 0, "Zhlédnuto", "Watched")                                                                 \
+    X(CardOnSavedList, 0, "V mém seznamu", "On my list")                                                       \
+    X(CardEpisodeNumbered, 1, "Epizoda {0}", "Episode {0}")                                                    \
+    X(CardRunningTime, 2, "{0} · {1} min", "{0} · {1} min")                                                    \
+    X(CardMarkOneSubtitle, 1, "{0} · Bez souborů", "{0} · No files")                                           \
+    X(CardMarkTwoSubtitle, 1, "{0} · Dříve bez souborů", "{0} · No files before")                              \
+    X(ColourBlue, 0, "Modrá", "Blue")                                                                          \
+    X(ColourRed, 0, "Červená", "Red")                                                                          \
+    X(ColourGreen, 0, "Zelená", "Green")                                                                       \
+    X(ColourOrange, 0, "Oranžová", "Orange")                                                                   \
+    X(ColourPurple, 0, "Fialová", "Purple")                                                                    \
+    X(ColourCyan, 0, "Tyrkysová", "Cyan")                                                                      \
+    X(ColourYellow, 0, "Žlutá", "Yellow")                                                                      \
+    X(ColourBrown, 0, "Hnědá", "Brown")                                                                        \
+    X(CardBadgeMarkOne, 0, "Bez souborů", "No files")                                                          \
+    X(CardBadgeMarkTwo, 0, "Dříve bez souborů", "No files before")                                             \
+    X(RowMoreEntry, 0, "Další…", "More…")                                                                      \
+    X(EmptyRowText, 0, "Zatím tu nic není", "Nothing here yet")                                                \
+    X(EmptyLabeledRowText, 0, "Zatím jste nic nehledali", "No searches yet")                                   \
+    X(TitleActionDone, 0, "Výsledek hledání byl zapomenut", "The search result was forgotten")                 \
+    X(TitleActionFailed, 1, "Výsledek hledání se nepodařilo zapomenout: {0}",                                  \
+      "Could not forget the search result: {0}")                                                               \
+    X(JobStateQueued, 0, "Čeká ve frontě", "Queued")                                                           \
+    X(JobStateRunning, 1, "Stahuje se: {0} %", "Downloading: {0} %")                                           \
+    X(JobStateFinished, 0, "Staženo", "Downloaded")                                                            \
+    X(JobStatePreparing, 0, "Připravuje se", "Preparing")                                                      \
+    X(JobStateFinishing, 0, "Dokončuje se", "Finishing")                                                       \
+    X(JobStateFileMissing, 0, "Soubor chybí", "File missing")                                                  \
+    X(JobStateStopped, 1, "Zastaveno na {0} %", "Stopped at {0} %")                                            \
+    X(JobStateFinishedMarked, 0, "Staženo a zhlédnuto", "Downloaded and watched")
