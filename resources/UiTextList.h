@@ -194,4 +194,15 @@
     X(JobStateFinishing, 0, "Dokončuje se", "Finishing")                                                       \
     X(JobStateFileMissing, 0, "Soubor chybí", "File missing")                                                  \
     X(JobStateStopped, 1, "Zastaveno na {0} %", "Stopped at {0} %")                                            \
-    X(JobStateFinishedMarked, 0, "Staženo a zhlédnuto", "Downloaded and watched")
+    X(JobStateFinishedMarked, 0, "Staženo a zhlédnuto", "Downloaded and watched")                              \
+    /* ---- screen header ---- */                                                                              \
+    X(HeaderNameYear, 2, "{0} ({1})", "{0} ({1})")                                                             \
+    X(HeaderRunningTime, 1, "{0} min", "{0} min")                                                              \
+    X(HeaderFirstRating, 1, "★ {0}", "★ {0}")                                                                  \
+    X(HeaderSecondRating, 1, "{0} % diváků", "{0} % of viewers")                                               \
+    X(HeaderRating, 1, "★ {0}", "★ {0}")                                                                       \
+    X(HeaderGroup, 1, "Kolekce: {0}", "Collection: {0}")                                                       \
+    X(HeaderSeasonEpisode, 2, "{0}. řada, {1}. díl", "Season {0}, episode {1}")                                \
+    X(HeaderSeasonEpisodeName, 3, "{0}. řada, {1}. díl: {2}", "Season {0}, episode {1}: {2}")                  \
+    X(HeaderAudioTracks, 1, "Zvuk: {0}", "Audio: {0}")                                                         \
+    X(HeaderSubtitleTracks, 1, "Titulky: {0}", "Subtitles: {0}")

@@ -36,7 +36,7 @@ bool IsPairable(std::string_view key) { return Pairable.contains(std::string(key
 
 const char* const SourcePassword = "source-password-42";
 
-// The full payload of the Part's example: metadata key, the subtitle account, two settings and
+// A full payload: metadata key, the subtitle account, two settings and
 // the stream-source account.
 PairingPayload FullPayload() {
     return PairingPayload{{{"ui.language", "cs"}, {"player.next-item", "false"}},
