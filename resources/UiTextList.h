@@ -41,8 +41,8 @@
     X(AccountReminderTomorrowTitle, 0, "Předplatné končí do zítřka", "Your subscription ends within a day")    \
     X(AccountReminderMessage, 2, "Předplatné vašeho účtu platí do {0}. {1}",                                   \
       "Your account's subscription is valid until {0}. {1}")                                                   \
-    X(AccountReminderAdvice, 0, "Prodloužit ho můžete na webu svého účtu.",                                    \
-      "You can extend it on your account's website.")                                                          \
+    X(AccountReminderAdvice, 0, "Předplatné můžete obnovit na webu svého účtu.",                               \
+      "You can renew the subscription on your account's website.")                                             \
     X(AccountReminderInactiveTitle, 0, "Účet nemá aktivní předplatné", "Your account has no active subscription") \
     X(AccountReminderInactiveMessage, 1, "Váš účet teď nemá běžící předplatné. {0}",                           \
       "Your account has no running subscription right now. {0}")                                               \

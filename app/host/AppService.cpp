@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/host/ConfigurationValues.h"
+#include "app/host/ContextRef.h"
 #include "app/host/HostNames.h"
 #include "app/host/MainApplication.h"
 #include "backend/contracts/JsonFormatException.h"
@@ -14,6 +15,14 @@
 #include "core/settings/IAppSettings.h"
 #include "core/settings/ISettingsStore.h"
 #include "core/settings/PreferenceKeys.h"
+#include "app/uikit/Dialogs.h"
+#include "app/uikit/TextFormat.h"
+#include "core/async/Clock.h"
+#include "core/logging/Logger.h"
+#include "core/settingobjects/AccountReminder.h"
+#include "platform/app/Activity.h"
+#include "platform/os/Culture.h"
+#include "resources/UiTexts.h"
 #include "sources/webshare/WebshareCredentials.h"
 #include "sources/webshare/WebshareLoginHelper.h"
 
@@ -123,6 +132,56 @@ Core::Task<std::shared_ptr<Core::IStreamSourceSession>> AppService::GetSourceSes
     if (!session) co_return AppServiceCache::Session();
     AppServiceCache::SetSession(session);
     co_return session;
+}
+
+Core::Task<bool> AppService::ShowAccountReminderAsync(Platform::Activity* activity) {
+    using Resources::UiTexts;
+    if (!activity) throw Core::ArgumentNullException("activity");
+    auto screen = RetainContext(activity);
+    auto services = MainApplication::Services();
+    if (!services) throw Core::InvalidOperationException("The services are not built yet.");
+    auto factory = services->GetService<Core::LoggerFactory>();
+    const auto log = (factory ? factory : Core::LoggerFactory::Default())->CreateLogger("AppService");
+
+    const auto session = AppServiceCache::Session();
+    if (!session) co_return false;
+    const auto now = Core::Clock::Current()->WallNow();
+    const auto expiresAt = session->ExpiresAt();
+    const Core::AccountReminderKind kind = Core::AccountReminder::Classify(session->IsActive(), expiresAt, now);
+    const Core::AccountReminder reminder(services->GetRequiredService<Core::IAppSettings>());
+    auto deciding = reminder.ShouldShowAsync(kind, expiresAt, now);
+    if (!co_await deciding) co_return false;
+    auto marking = reminder.MarkShownAsync(kind, expiresAt, now);
+    co_await marking;
+    log.Information("The account reminder of kind {Kind} is shown (expiry {ExpiresAt})", kind,
+                    expiresAt ? Platform::Culture::FormatDateTime(*expiresAt, 'G', Platform::Culture::Invariant())
+                              : std::string("none"));
+
+    const std::string expiry =
+        expiresAt ? Platform::Culture::FormatDateTime(*expiresAt, 'd', Platform::Culture::Current()) : std::string();
+    switch (kind) {
+        case Core::AccountReminder::ExpiresWithinWeek:
+        case Core::AccountReminder::ExpiresWithinDay:
+            Dialogs::ShowMessage(activity,
+                                 kind == Core::AccountReminder::ExpiresWithinWeek ? UiTexts::AccountReminderSoonTitle()
+                                                                                  : UiTexts::AccountReminderTomorrowTitle(),
+                                 TextFormat::Format(UiTexts::AccountReminderMessage(), expiry,
+                                                    UiTexts::AccountReminderAdvice()));
+            co_return true;
+        case Core::AccountReminder::NotActive:
+            Dialogs::ShowConfirm(
+                activity, UiTexts::AccountReminderInactiveTitle(),
+                TextFormat::Format(UiTexts::AccountReminderInactiveMessage(), UiTexts::AccountReminderAdvice()),
+                UiTexts::AccountReminderStop(),
+                [reminder] {
+                    // Not awaited: a failure goes to the handler of unobserved failures.
+                    auto suppressing = reminder.SuppressAsync();
+                    (void)suppressing;
+                },
+                false, UiTexts::Close());
+            co_return true;
+        default: co_return false;
+    }
 }
 
 }  // namespace Tavro::App
