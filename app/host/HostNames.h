@@ -58,7 +58,6 @@ inline constexpr const char* VersionFallback = "unknown";
 inline constexpr const char* PackageFolder = "updates";
 inline constexpr const char* PackagePrefix = "tavro-update-";
 inline constexpr const char* PackageExtension = ".deb";
-inline constexpr const char* PackagePattern = "*.deb";
 inline constexpr const char* PackageTemporaryExtension = ".tmp";
 // The entry name of the package inside an install session.
 inline constexpr const char* InstallSessionEntry = "package.deb";

@@ -712,7 +712,7 @@ void MainApplication::RegisterServices(Core::ServiceCollection& services, Platfo
         return provider.GetRequiredService<Updates::Backend::BackendUpdateChecker>();
     });
 
-    // 33. (The core's log sink has no use here yet.)
+    // 33. No component takes a core log sink: nothing is registered for it.
     // 34. The package download, into <cache>/updates (the temporary folder without a cache folder).
     std::filesystem::path packageFolder;
     if (auto cache = context.GetCacheDir()) {
