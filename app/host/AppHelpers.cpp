@@ -3,6 +3,9 @@
 #include "app/host/Configuration.h"
 #include "app/host/ConfigurationValues.h"
 #include "app/host/HostNames.h"
+#include "app/host/MainApplication.h"
+#include "app/host/UpdateActions.h"
+#include "core/di/ServiceCollection.h"
 #include "core/Errors.h"
 #include "platform/app/Context.h"
 #include "platform/app/Uri.h"
@@ -52,6 +55,12 @@ std::optional<std::string> AppHelpers::GetBackendBaseAddress(const Configuration
     if (uri.GetEncodedQuery() || uri.GetFragment()) return std::nullopt;
     if (address.back() != '/') address += '/';
     return address;
+}
+
+std::shared_ptr<UpdateActions> AppHelpers::GetUpdateActions() {
+    auto services = MainApplication::Services();
+    if (!services) return nullptr;
+    return services->GetService<UpdateActions>();
 }
 
 std::int64_t AppHelpers::GetVersionCode(const Platform::Context* context) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@ class Context;
 namespace Tavro::App {
 
 class Configuration;
+class UpdateActions;
 
 // Small helpers of the host: the backend's base address and the installed version.
 class AppHelpers {
@@ -24,6 +26,9 @@ public:
     static std::int64_t GetVersionCode(const Platform::Context* context);
     // The installed version name, or "unknown".
     static std::string GetVersionName(const Platform::Context* context);
+    // The registered update actions, or none (without a usable backend address they are not
+    // registered, and callers leave out what needs them). Needs MainApplication::Services().
+    static std::shared_ptr<UpdateActions> GetUpdateActions();
     // Whether an address may carry secrets: https, or http to a numeric loopback host.
     static bool IsSecureAddress(const std::string& address);
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/host/ConfigurationValues.h"
+#include "app/host/ContextRef.h"
 #include "app/host/HostNames.h"
 #include "app/host/MainApplication.h"
 #include "backend/contracts/JsonFormatException.h"
@@ -14,6 +15,14 @@
 #include "core/settings/IAppSettings.h"
 #include "core/settings/ISettingsStore.h"
 #include "core/settings/PreferenceKeys.h"
+#include "app/uikit/Dialogs.h"
+#include "app/uikit/TextFormat.h"
+#include "core/async/Clock.h"
+#include "core/logging/Logger.h"
+#include "core/settingobjects/AccountReminder.h"
+#include "platform/app/Activity.h"
+#include "platform/os/Culture.h"
+#include "resources/UiTexts.h"
 #include "sources/webshare/WebshareCredentials.h"
 #include "sources/webshare/WebshareLoginHelper.h"
 
@@ -57,7 +66,8 @@ Core::Task<std::vector<AppService::BackendNotice>> AppService::FetchNoticesAsync
     request.Timeout = m_noticeTimeout;
     request.MaxRedirects = 0;
     try {
-        auto response = co_await m_http->SendAsync(std::move(request), linked.Token());
+        auto sending = m_http->SendAsync(std::move(request), linked.Token());
+        auto response = co_await sending;
         response.EnsureSuccessStatusCode();
         co_return BackendNotice::ParseList(response.Body);
     } catch (const Core::HttpRequestException& error) {
@@ -74,10 +84,12 @@ Core::Task<std::vector<AppService::BackendNotice>> AppService::FetchNoticesAsync
 
 Core::Task<std::vector<AppService::BackendNotice>> AppService::GetUnseenNoticesAsync(
     Core::CancellationToken cancellationToken) {
-    auto notices = co_await FetchNoticesAsync(cancellationToken);
+    auto fetching = FetchNoticesAsync(cancellationToken);
+    auto notices = co_await fetching;
     std::vector<BackendNotice> unseen;
     for (auto& notice : notices) {
-        if (!co_await IsNoticeSeenAsync(notice, cancellationToken)) unseen.push_back(std::move(notice));
+        auto checking = IsNoticeSeenAsync(notice, cancellationToken);
+        if (!co_await checking) unseen.push_back(std::move(notice));
     }
     co_return unseen;
 }
@@ -87,12 +99,16 @@ std::string AppService::SeenKeyFor(const BackendNotice& notice) {
 }
 
 Core::Task<bool> AppService::IsNoticeSeenAsync(BackendNotice notice, Core::CancellationToken cancellationToken) {
-    const auto stored = co_await m_settings->GetAsync(SeenKeyFor(notice), cancellationToken);
+    const std::string key = SeenKeyFor(notice);
+    auto reading = m_settings->GetAsync(key, cancellationToken);
+    const auto stored = co_await reading;
     co_return stored && *stored == notice.Revision;
 }
 
 Core::Task<> AppService::MarkNoticeSeenAsync(BackendNotice notice, Core::CancellationToken cancellationToken) {
-    co_await m_settings->SetAsync(SeenKeyFor(notice), notice.Revision, cancellationToken);
+    const std::string key = SeenKeyFor(notice);
+    auto writing = m_settings->SetAsync(key, notice.Revision, cancellationToken);
+    co_await writing;
 }
 
 Core::Task<Core::StreamSourceLoginResult> AppService::SignInToSourceAsync(
@@ -102,12 +118,14 @@ Core::Task<Core::StreamSourceLoginResult> AppService::SignInToSourceAsync(
     if (!settings) throw Core::ArgumentNullException("settings");
     if (ConfigurationValues::IsBlank(userName)) throw Core::ArgumentException("A user name is required.", "userName");
     if (ConfigurationValues::IsBlank(password)) throw Core::ArgumentException("A password is required.", "password");
-    auto result = co_await source->SignInAsync(
-        Sources::Webshare::WebshareLoginHelper(std::move(userName), std::move(password)), cancellationToken);
+    Sources::Webshare::WebshareLoginHelper login(std::move(userName), std::move(password));
+    auto signingIn = source->SignInAsync(std::move(login), cancellationToken);
+    auto result = co_await signingIn;
     if (!result.SessionToken || result.SessionToken->empty()) {
         throw Core::InvalidOperationException("The sign-in gave no session.");
     }
-    co_await settings->SetValueAsync(SourceCredentialsKey, *result.SessionToken, cancellationToken);
+    auto storing = settings->SetValueAsync(SourceCredentialsKey, *result.SessionToken, cancellationToken);
+    co_await storing;
     co_return result;
 }
 
@@ -116,13 +134,65 @@ Core::Task<std::shared_ptr<Core::IStreamSourceSession>> AppService::GetSourceSes
     auto services = MainApplication::Services();
     if (!services) throw Core::InvalidOperationException("The services are not built yet.");
     auto settings = services->GetRequiredService<Core::ISettingsStore>();
-    const auto token = co_await settings->GetValueAsync(SourceCredentialsKey, cancellationToken);
+    auto reading = settings->GetValueAsync(SourceCredentialsKey, cancellationToken);
+    const auto token = co_await reading;
     if (!token || token->empty()) co_return AppServiceCache::Session();
     auto source = services->GetRequiredService<Core::IStreamSource>();
-    auto session = co_await source->OpenSessionAsync(*token, cancellationToken);
+    auto opening = source->OpenSessionAsync(*token, cancellationToken);
+    auto session = co_await opening;
     if (!session) co_return AppServiceCache::Session();
     AppServiceCache::SetSession(session);
     co_return session;
+}
+
+Core::Task<bool> AppService::ShowAccountReminderAsync(Platform::Activity* activity) {
+    using Resources::UiTexts;
+    if (!activity) throw Core::ArgumentNullException("activity");
+    auto screen = RetainContext(activity);
+    auto services = MainApplication::Services();
+    if (!services) throw Core::InvalidOperationException("The services are not built yet.");
+    auto factory = services->GetService<Core::LoggerFactory>();
+    const auto log = (factory ? factory : Core::LoggerFactory::Default())->CreateLogger("AppService");
+
+    const auto session = AppServiceCache::Session();
+    if (!session) co_return false;
+    const auto now = Core::Clock::Current()->WallNow();
+    const auto expiresAt = session->ExpiresAt();
+    const Core::AccountReminderKind kind = Core::AccountReminder::Classify(session->IsActive(), expiresAt, now);
+    const Core::AccountReminder reminder(services->GetRequiredService<Core::IAppSettings>());
+    auto deciding = reminder.ShouldShowAsync(kind, expiresAt, now);
+    if (!co_await deciding) co_return false;
+    auto marking = reminder.MarkShownAsync(kind, expiresAt, now);
+    co_await marking;
+    log.Information("The account reminder of kind {Kind} is shown (expiry {ExpiresAt})", kind,
+                    expiresAt ? Platform::Culture::FormatDateTime(*expiresAt, 'G', Platform::Culture::Invariant())
+                              : std::string("none"));
+
+    const std::string expiry =
+        expiresAt ? Platform::Culture::FormatDateTime(*expiresAt, 'd', Platform::Culture::Current()) : std::string();
+    switch (kind) {
+        case Core::AccountReminder::ExpiresWithinWeek:
+        case Core::AccountReminder::ExpiresWithinDay:
+            Dialogs::ShowMessage(activity,
+                                 kind == Core::AccountReminder::ExpiresWithinWeek ? UiTexts::AccountReminderSoonTitle()
+                                                                                  : UiTexts::AccountReminderTomorrowTitle(),
+                                 TextFormat::Format(UiTexts::AccountReminderMessage(), expiry,
+                                                    UiTexts::AccountReminderAdvice()));
+            co_return true;
+        case Core::AccountReminder::NotActive:
+            Dialogs::ShowConfirm(
+                activity, UiTexts::AccountReminderInactiveTitle(),
+                TextFormat::Format(UiTexts::AccountReminderInactiveMessage(), UiTexts::AccountReminderAdvice()),
+                UiTexts::AccountReminderStop(),
+                [reminder] {
+                    // Not awaited: a failure goes to the handler of unobserved failures.
+                    auto suppressing = reminder.SuppressAsync();
+                    (void)suppressing;
+                },
+                false, UiTexts::Close());
+            co_return true;
+        default: co_return false;
+    }
 }
 
 }  // namespace Tavro::App

@@ -19,6 +19,10 @@ class IStreamSource;
 class IStreamSourceSession;
 }  // namespace Tavro::Core
 
+namespace Tavro::Platform {
+class Activity;
+}
+
 namespace Tavro::App {
 
 // The current stream-source session of the process (none before a sign-in or restore).
@@ -60,6 +64,11 @@ public:
     // The session of the stored token (kept in AppServiceCache), else the cached one.
     static Core::Task<std::shared_ptr<Core::IStreamSourceSession>> GetSourceSessionAsync(
         Core::CancellationToken cancellationToken = {});
+    // Reminds the viewer of the cached session's account when AccountReminder says one is due
+    // (recorded before it shows): the expiry date for kinds 1 and 2, an offer to stop reminding
+    // for kind 3. True when a dialog was shown. A missing activity is an ArgumentNullException;
+    // failures of the settings propagate. Main thread.
+    static Core::Task<bool> ShowAccountReminderAsync(Platform::Activity* activity);
 
 private:
     std::shared_ptr<Core::IAppSettings> m_settings;

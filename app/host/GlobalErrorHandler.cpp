@@ -5,6 +5,12 @@
 
 #include "app/host/HostNames.h"
 #include "app/host/LoggingSetup.h"
+#include "app/settings/SettingsHostActivity.h"
+#include "app/uikit/Dialogs.h"
+#include "app/uikit/TextFormat.h"
+#include "platform/app/Activity.h"
+#include "platform/os/Culture.h"
+#include "resources/UiTexts.h"
 #include "core/Errors.h"
 #include "core/diagnostics/CrashReport.h"
 #include "platform/Platform.h"
@@ -126,6 +132,26 @@ void GlobalErrorHandler::HandleUnhandledException(std::exception_ptr error, cons
         } catch (...) {
         }
     }
+}
+
+void GlobalErrorHandler::ShowPendingCrashReport(Platform::Activity* activity) {
+    using Resources::UiTexts;
+    if (!activity) throw Core::ArgumentNullException("activity");
+    auto store = CreateCrashStore(activity);
+    const auto report = store->ReadPending();
+    if (!report) return;
+    store->Clear();
+    const std::string when = Platform::Culture::FormatDateTime(report->OccurredAt, 'g', Platform::Culture::Current());
+    std::weak_ptr<Platform::Context> screen = activity->weak_from_this();
+    Dialogs::ShowConfirm(
+        activity, UiTexts::CrashReportTitle(), TextFormat::Format(UiTexts::CrashReportMessage(), when),
+        UiTexts::CrashReportSend(),
+        [screen, report = *report] {
+            auto target = screen.lock();
+            if (!target) return;
+            SettingsHostActivity::StartFeedback(target.get(), Core::CrashReport::FormatForReport(report));
+        },
+        true, UiTexts::Close());
 }
 
 void GlobalErrorHandler::ResetForTesting() {

@@ -12,8 +12,9 @@ namespace Tavro::Core {
 class CrashReportStore;
 }
 namespace Tavro::Platform {
+class Activity;
 class Context;
-}
+}  // namespace Tavro::Platform
 
 namespace Tavro::App {
 
@@ -30,6 +31,11 @@ public:
     // The common handler; only the first call of a process does anything, and it never throws.
     static void HandleUnhandledException(std::exception_ptr error, const std::string& source) noexcept;
     static std::shared_ptr<Core::CrashReportStore> CreateCrashStore(const Platform::Context* context);
+    // Offers a crash recorded by an earlier run as a problem report, once: the record is removed
+    // before the dialog shows, whatever the viewer answers; sending opens the problem report form
+    // with the report's text. Nothing without a record. A missing activity is an
+    // ArgumentNullException; failures of the store propagate. Main thread.
+    static void ShowPendingCrashReport(Platform::Activity* activity);
     // The build's version as major.minor.patch.
     static std::string VersionText();
     static void ResetForTesting();

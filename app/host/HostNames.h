@@ -53,6 +53,14 @@ inline constexpr const char* LogBaseName = "app.log";
 inline constexpr const char* LogFilePattern = "app-*.log";
 inline constexpr const char* CrashFile = "crash.json";
 inline constexpr const char* VersionFallback = "unknown";
+// Update packages: <cache>/updates/tavro-update-<version code>.deb; a download in progress is
+// written to <final name>.<random hex>.tmp beside it and renamed once its digest matched.
+inline constexpr const char* PackageFolder = "updates";
+inline constexpr const char* PackagePrefix = "tavro-update-";
+inline constexpr const char* PackageExtension = ".deb";
+inline constexpr const char* PackageTemporaryExtension = ".tmp";
+// The entry name of the package inside an install session.
+inline constexpr const char* InstallSessionEntry = "package.deb";
 
 // ---- backend ----
 inline constexpr const char* NoticesPath = "notices";

@@ -20,6 +20,11 @@
 #include "app/host/LoggingSetup.h"
 #include "app/host/PendingScreenActivity.h"
 #include "app/host/SettingsStores.h"
+#include "app/host/UpdateActions.h"
+#include "app/host/UpdateInstaller.h"
+#include "app/host/UpdatePackageDownloader.h"
+#include "app/player/PlayerActivity.h"
+#include "app/tvhome/JobNotificationService.h"
 #include "app/host/WebLinkOpener.h"
 #include "app/settings/SettingsScreens.h"
 #include "app/uikit/ImageLoader.h"
@@ -57,6 +62,7 @@
 #include "platform/content/SharedPreferences.h"
 #include "platform/os/Build.h"
 #include "platform/os/Culture.h"
+#include "platform/os/Folders.h"
 #include "playback/libvlc/LibVlcInstance.h"
 #include "resources/UiTexts.h"
 #include "playback/libvlc/LibVlcPlaybackEngine.h"
@@ -207,6 +213,8 @@ void MainApplication::ResetForTesting() {
     LauncherActivity::ResetForTesting();
     GlobalErrorHandler::ResetForTesting();
     ImageLoader::ResetForTesting();
+    UpdateInstaller::ResetForTesting();
+    PlayerActivity::SetActiveStreamKey(std::nullopt);
 }
 
 void MainApplication::RegisterActivities() {
@@ -214,6 +222,8 @@ void MainApplication::RegisterActivities() {
     registry.RegisterActivity<LauncherActivity>(LauncherActivity::ClassName);
     registry.RegisterActivity<BackendRecordActivity>(BackendRecordActivity::ClassName);
     SettingsScreens::RegisterActivities();
+    registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
+    registry.RegisterComponent(JobNotificationService::ClassName, "service");
     PendingScreenActivity::RegisterStandIns();
 }
 
@@ -709,6 +719,37 @@ void MainApplication::RegisterServices(Core::ServiceCollection& services, Platfo
     });
     services.AddSingleton<Core::IUpdateService>([](ServiceProvider& provider) -> std::shared_ptr<Core::IUpdateService> {
         return provider.GetRequiredService<Updates::Backend::BackendUpdateChecker>();
+    });
+
+    // 33. No component takes a core log sink: nothing is registered for it.
+    // 34. The package download, into <cache>/updates (the temporary folder without a cache folder).
+    std::filesystem::path packageFolder;
+    if (auto cache = context.GetCacheDir()) {
+        packageFolder = std::filesystem::absolute(*cache) / HostNames::PackageFolder;
+    } else if (auto temporary = Platform::Folders::TempDir()) {
+        packageFolder = std::filesystem::absolute(*temporary) / HostNames::PackageFolder;
+    } else {
+        packageFolder = std::filesystem::temp_directory_path() / HostNames::PackageFolder;
+    }
+    services.AddSingleton<UpdatePackageDownloader>([folder = packageFolder.string()](ServiceProvider& provider) {
+        return std::make_shared<UpdatePackageDownloader>(provider.GetRequiredService<Core::IHttpClient>(), folder,
+                                                         LoggerFor(provider, "UpdatePackageDownloader"));
+    });
+    // 35. The installer; it is also the package installer the update service hands its offers to.
+    services.AddSingleton<UpdateInstaller>([appContext](ServiceProvider& provider) {
+        return std::make_shared<UpdateInstaller>(*appContext, LoggerFor(provider, "UpdateInstaller"),
+                                                 provider.GetRequiredService<UpdatePackageDownloader>());
+    });
+    services.AddSingleton<Core::IUpdatePackageInstaller>(
+        [](ServiceProvider& provider) -> std::shared_ptr<Core::IUpdatePackageInstaller> {
+            return provider.GetRequiredService<UpdateInstaller>();
+        });
+    // 36. The screens' update actions.
+    services.AddSingleton<UpdateActions>([](ServiceProvider& provider) {
+        return std::make_shared<UpdateActions>(
+            provider.GetRequiredService<Core::IUpdateChecker>(), provider.GetRequiredService<Core::IAppSettings>(),
+            provider.GetRequiredService<UpdatePackageDownloader>(), provider.GetRequiredService<UpdateInstaller>(),
+            LoggerFor(provider, "UpdateActions"));
     });
 }
 

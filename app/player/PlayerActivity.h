@@ -35,6 +35,11 @@ public:
     static void Start(Platform::Context* context, std::string streamKey, std::string streamName, bool skipResume,
                       std::optional<std::string> titleId, std::optional<std::string> link, PlayerStartKind startKind,
                       bool passwordProtected);
+
+    // The key of the stream the player is playing or about to play (none when it plays nothing);
+    // the job list keeps that stream's job. Process-wide, readable from any thread.
+    static std::optional<std::string> ActiveStreamKey();
+    static void SetActiveStreamKey(std::optional<std::string> streamKey);
 };
 
 }  // namespace Tavro::App

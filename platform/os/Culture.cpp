@@ -1,9 +1,12 @@
 #include "platform/os/Culture.h"
 
+#include <QDateTime>
 #include <QLocale>
 
 #include <mutex>
 #include <optional>
+
+#include "core/Errors.h"
 
 namespace Tavro::Platform {
 
@@ -60,6 +63,29 @@ std::string Culture::DecimalSeparator(const std::string& culture) {
 
 std::string Culture::ToUpper(const std::string& text, const std::string& culture) {
     return LocaleOf(culture).toUpper(QString::fromStdString(text)).toStdString();
+}
+
+std::string Culture::FormatDateTime(std::chrono::system_clock::time_point at, char pattern, const std::string& culture) {
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
+    const QLocale locale = LocaleOf(culture);
+    // The invariant culture writes month/day/year and a 24-hour clock.
+    const bool invariant = culture.empty();
+    const QString shortDate = invariant ? QStringLiteral("MM/dd/yyyy") : locale.dateFormat(QLocale::ShortFormat);
+    const QString longDate = invariant ? QStringLiteral("dddd, dd MMMM yyyy") : locale.dateFormat(QLocale::LongFormat);
+    const QString shortTime = invariant ? QStringLiteral("HH:mm") : locale.timeFormat(QLocale::ShortFormat);
+    const QString longTime = invariant ? QStringLiteral("HH:mm:ss") : locale.timeFormat(QLocale::LongFormat);
+    QString format;
+    switch (pattern) {
+        case 'd': format = shortDate; break;
+        case 'D': format = longDate; break;
+        case 't': format = shortTime; break;
+        case 'T': format = longTime; break;
+        case 'g': format = shortDate + QLatin1Char(' ') + shortTime; break;
+        case 'G': format = shortDate + QLatin1Char(' ') + longTime; break;
+        default: throw Core::ArgumentException("Unknown date and time pattern.", "pattern");
+    }
+    return locale.toString(local, format).toStdString();
 }
 
 void Culture::ResetForTesting() {

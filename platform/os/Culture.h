@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace Tavro::Platform {
@@ -21,6 +22,10 @@ public:
     static std::string DecimalSeparator(const std::string& culture);
     // UTF-8 text in upper case by the culture's rules ("čapek" → "ČAPEK"; "i" → "İ" in tr-TR).
     static std::string ToUpper(const std::string& text, const std::string& culture);
+    // A moment in the device's local time zone with a standard one-letter pattern of the culture:
+    // 'd' short date, 'D' long date, 't' short time, 'T' long time, 'g' short date and short time,
+    // 'G' short date and long time. Any other letter is an argument error.
+    static std::string FormatDateTime(std::chrono::system_clock::time_point at, char pattern, const std::string& culture);
     static std::string SystemCulture();
     static void ResetForTesting();
 };
