@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ostream>
 
 #include "playback/libvlc/tests/EngineTestSupport.h"
 
@@ -20,6 +21,7 @@ struct EndCase {
     std::filesystem::path Testing::TestClipSet::*clip;
     PlaybackEngineState expected;
 };
+void PrintTo(const EndCase& value, std::ostream* out) { *out << value.name; }
 
 class EndOfMediaTest : public EngineTest, public ::testing::WithParamInterface<EndCase> {};
 
@@ -58,6 +60,7 @@ struct SeekCase {
     bool fromEnd;
     bool ends;
 };
+void PrintTo(const SeekCase& value, std::ostream* out) { *out << value.name; }
 
 class SeekBoundsTest : public EngineTest, public ::testing::WithParamInterface<SeekCase> {};
 

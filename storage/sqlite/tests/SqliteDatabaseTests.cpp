@@ -11,6 +11,7 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "core/async/ManualClock.h"
@@ -190,6 +191,7 @@ struct NewerFileCase {
     const char* name;
     const char* journalMode;  // the journal the newer program's file uses
 };
+void PrintTo(const NewerFileCase& value, std::ostream* out) { *out << value.name; }
 
 class NewerSchemaTest : public SqliteDatabaseTest, public ::testing::WithParamInterface<NewerFileCase> {};
 
@@ -265,6 +267,7 @@ struct LockCase {
     bool releasedWhileWaiting;
     bool saved;
 };
+void PrintTo(const LockCase& value, std::ostream* out) { *out << value.name; }
 
 class BusyTimeoutTest : public SqliteDatabaseTest, public ::testing::WithParamInterface<LockCase> {};
 
