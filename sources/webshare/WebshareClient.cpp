@@ -187,17 +187,38 @@ Task<SaltResponse> WebshareClient::SaltAsync(std::string userNameOrEmail, Cancel
     return SendTypedAsync<SaltResponse>(std::string(Paths::Salt), std::move(pairs), false, Retry::Allowed, token);
 }
 
-Task<LoginResponse> WebshareClient::LoginAsync(std::string userNameOrEmail, std::string passwordField,
-                                               std::string digest, CancellationToken token) {
+Task<LoginResponse> WebshareClient::RequestLoginAsync(std::string userNameOrEmail, std::string passwordField,
+                                                      std::string digest, CancellationToken token) {
     FormPairs pairs = {{std::string(Fields::UserNameOrEmail), Required(std::move(userNameOrEmail), "userNameOrEmail")},
                        {std::string(Fields::Password), Required(std::move(passwordField), "passwordField")},
                        {std::string(Fields::Digest), std::move(digest)},
                        {std::string(Fields::KeepLoggedIn), "1"}};
     // A log-in is never repeated by the pipeline.
-    auto sending = SendTypedAsync<LoginResponse>(std::string(Paths::Login), std::move(pairs), false, Retry::Never, token);
+    return SendTypedAsync<LoginResponse>(std::string(Paths::Login), std::move(pairs), false, Retry::Never, token);
+}
+
+Task<LoginResponse> WebshareClient::LoginAsync(std::string userNameOrEmail, std::string passwordField,
+                                               std::string digest, CancellationToken token) {
+    auto sending = RequestLoginAsync(std::move(userNameOrEmail), std::move(passwordField), std::move(digest), token);
     LoginResponse response = co_await sending;
     if (!response.Token.empty()) SetSessionToken(response.Token);
     co_return response;
+}
+
+Task<WebshareSignIn> WebshareClient::SignInAsync(std::string userNameOrEmail, std::string passwordField,
+                                                 std::string digest, CancellationToken token) {
+    auto loggingIn = RequestLoginAsync(std::move(userNameOrEmail), std::move(passwordField), std::move(digest), token);
+    LoginResponse login = co_await loggingIn;
+    if (login.Token.empty()) throw Core::HttpRequestException("The Webshare log-in answer carried no session token.");
+    // The new token travels as its own pair: until the account is read, the client keeps the
+    // session it had (or none), so a sign-in that fails half-way changes nothing.
+    FormPairs pairs = {{std::string(WebshareProtocol::TokenField), login.Token}};
+    auto reading = SendTypedAsync<UserDataResponse>(std::string(Paths::UserData), std::move(pairs), false,
+                                                    Retry::Allowed, token);
+    UserDataResponse user = co_await reading;
+    token.ThrowIfCancellationRequested();
+    SetSessionToken(login.Token);
+    co_return WebshareSignIn{std::move(login), std::move(user)};
 }
 
 Task<LogoutResponse> WebshareClient::LogoutAsync(CancellationToken token) {
