@@ -64,7 +64,8 @@ public:
         return SendTypedAsync<T>(std::move(path), std::move(pairs), requiresToken, Retry::Allowed, token);
     }
 
-    // One attempt: the form POSTed to the path; the response when its status is a success.
+    // One attempt: the form POSTed to the path; the response when its status is a success
+    // (HttpRequestException with the status otherwise).
     Core::Task<Core::HttpResponse> PostFormAsync(std::string path, FormPairs pairs, Core::CancellationToken token = {});
 
     // Reads the answer into T and checks its status.
@@ -116,6 +117,8 @@ private:
                                  Core::CancellationToken token);
     Core::Task<LoginResponse> RequestLoginAsync(std::string userNameOrEmail, std::string passwordField,
                                                 std::string digest, Core::CancellationToken token);
+    // One attempt, its answer whatever the status.
+    Core::Task<Core::HttpResponse> SendAttemptAsync(std::string path, FormPairs pairs, Core::CancellationToken token);
     Core::Task<Core::HttpResponse> SendFormAsync(std::string path, FormPairs pairs, bool requiresToken, Retry retry,
                                                  Core::CancellationToken token);
 
