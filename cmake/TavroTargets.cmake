@@ -23,11 +23,31 @@ endfunction()
 # tavro_tests(NAME prefix DEPS ...): GoogleTest programs for the folder's tests/: the files directly in
 # tests/ make program <prefix>, and each subfolder tests/<sub>/ makes its own program <prefix>_<sub>,
 # so one area's tests build and fail on their own.
+# Under the sanitizers every test program runs with the one suppression file of leaks outside the
+# project (testing/lsan-suppressions.txt) and stops at the first finding. The options go on the
+# test command (env VAR=... program), which gtest_discover_tests uses for the test list as well;
+# ctest's ENVIRONMENT property cannot carry more than one variable through it.
+set(TAVRO_SANITIZER_ENVIRONMENT)
+if(TAVRO_SANITIZE MATCHES "address")
+  list(APPEND TAVRO_SANITIZER_ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan-suppressions.txt:print_suppressions=0"
+    "ASAN_OPTIONS=detect_leaks=1")
+endif()
+if(TAVRO_SANITIZE MATCHES "undefined")
+  list(APPEND TAVRO_SANITIZER_ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+if(TAVRO_SANITIZER_ENVIRONMENT)
+  find_program(TAVRO_ENV_PROGRAM env REQUIRED)
+endif()
+
 function(tavro_test_program name deps)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TAVRO_SANITIZER_ENVIRONMENT)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${TAVRO_ENV_PROGRAM} ${TAVRO_SANITIZER_ENVIRONMENT})
+  endif()
   gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

@@ -43,15 +43,38 @@ public:
     using std::logic_error::logic_error;
 };
 
-// An HTTP exchange failed: transport failure (no status) or an unexpected answer (with status).
+// What kind of transport failure an HttpRequestException reports; Unknown for an answer with an
+// unsuccessful status and for failures of no kind below.
+enum class HttpRequestError {
+    Unknown,
+    // No connection was made: the name did not resolve, the peer refused, or the time-out passed
+    // before the connection (and its TLS handshake) was up.
+    ConnectionError,
+    // The connection broke off (reset or closed) before the whole answer had arrived.
+    ResponseEnded,
+    // The TLS handshake failed or the peer's certificate did not verify.
+    SecureConnectionError,
+    // The time-out passed once connected: the service did not answer in time.
+    TimedOut,
+    // The answer went past a limit of the request: its body size or the number of redirects.
+    ConfigurationLimitExceeded,
+    // The answer could not be read: broken HTTP, a content encoding that does not decode.
+    InvalidResponse,
+};
+
+// An HTTP exchange failed: transport failure (no status, its kind in RequestError) or an
+// unexpected answer (with status).
 class HttpRequestException : public std::runtime_error {
 public:
-    explicit HttpRequestException(const std::string& message, std::optional<int> statusCode = std::nullopt)
-        : std::runtime_error(message), m_statusCode(statusCode) {}
+    explicit HttpRequestException(const std::string& message, std::optional<int> statusCode = std::nullopt,
+                                  HttpRequestError requestError = HttpRequestError::Unknown)
+        : std::runtime_error(message), m_statusCode(statusCode), m_requestError(requestError) {}
     const std::optional<int>& StatusCode() const noexcept { return m_statusCode; }
+    HttpRequestError RequestError() const noexcept { return m_requestError; }
 
 private:
     std::optional<int> m_statusCode;
+    HttpRequestError m_requestError;
 };
 
 // The operation was cancelled through its token; ends silently at an operation boundary.

@@ -133,6 +133,9 @@ void LocalHttpServer::Impl::Handle(const httplib::Request& request, httplib::Res
         }
     }
     changed.notify_all();
+    // The answer goes out exactly as scripted: httplib would compress it on its own for a client
+    // that accepts encodings. (httplib made the request object; only its view of it is const.)
+    const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
 
     ScriptedResponse scripted;
     if (!handler) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -42,11 +43,51 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 
 std::string Seconds(std::chrono::milliseconds length) { return std::to_string(length.count() / 1000.0); }
 
+TestClipSet ClipPaths(const std::filesystem::path& folder) {
+    TestClipSet clips;
+    clips.Mp4 = folder / "clip.mp4";
+    clips.Matroska = folder / "clip.mkv";
+    clips.Subtitle = folder / "external.srt";
+    clips.Length = TestClips::ClipLength;
+    clips.LongMp4 = folder / "long.mp4";
+    clips.LongMatroska = folder / "long.mkv";
+    clips.CutMp4 = folder / "cut.mp4";
+    clips.CutMatroska = folder / "cut.mkv";
+    clips.LongLength = TestClips::LongClipLength;
+    return clips;
+}
+
+// Copies the first share of the file's bytes.
+void CopyHead(const std::filesystem::path& from, const std::filesystem::path& to, double share) {
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * share));
+    WriteText(to, bytes);
+}
+
+void MakeLongClips(const TestClipSet& clips) {
+    const auto duration = Seconds(clips.LongLength);
+    for (const auto& target : {clips.LongMp4, clips.LongMatroska}) {
+        std::vector<std::string> command = {"ffmpeg", "-nostdin", "-y", "-v", "error", "-f", "lavfi", "-i",
+                                            "testsrc=size=160x120:rate=25:duration=" + duration, "-f", "lavfi", "-i",
+                                            "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset",
+                                            "ultrafast", "-g", "12", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k"};
+        if (target.extension() == ".mp4") {
+            command.emplace_back("-movflags");
+            command.emplace_back("+faststart");  // the index first, as a streamed file has it
+        }
+        command.push_back(target.string());
+        Run(command);
+    }
+    CopyHead(clips.LongMp4, clips.CutMp4, 0.3);
+    CopyHead(clips.LongMatroska, clips.CutMatroska, 0.3);
+}
+
 TestClipSet MakeClips(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     const auto length = TestClips::ClipLength;
     const auto duration = Seconds(length);
-    TestClipSet clips{folder / "clip.mp4", folder / "clip.mkv", folder / "external.srt", length};
+    TestClipSet clips = ClipPaths(folder);
 
     const auto embedded = folder / "embedded.srt";
     WriteText(embedded,
@@ -95,6 +136,7 @@ TestClipSet MakeClips(const std::filesystem::path& folder) {
     }
     mkv.push_back(clips.Matroska.string());
     Run(mkv);
+    MakeLongClips(clips);
     return clips;
 }
 
@@ -113,13 +155,16 @@ TestClipSet TestClips::Make(const std::filesystem::path& folder) {
     // last); otherwise they are made in a private folder and moved into place file by file, so
     // that programs running at the same time never see half-written clips.
     const auto marker = key / "clips.done";
-    TestClipSet clips{key / "clip.mp4", key / "clip.mkv", key / "external.srt", ClipLength};
+    const TestClipSet clips = ClipPaths(key);
     if (!std::filesystem::exists(marker)) {
         const auto scratch = key / (".making-" + std::to_string(::getpid()));
         std::filesystem::remove_all(scratch);
         const auto fresh = MakeClips(scratch);
-        for (const auto& [from, to] : {std::pair{fresh.Mp4, clips.Mp4}, std::pair{fresh.Matroska, clips.Matroska},
-                                       std::pair{fresh.Subtitle, clips.Subtitle}}) {
+        for (const auto& [from, to] :
+             {std::pair{fresh.Mp4, clips.Mp4}, std::pair{fresh.Matroska, clips.Matroska},
+              std::pair{fresh.Subtitle, clips.Subtitle}, std::pair{fresh.LongMp4, clips.LongMp4},
+              std::pair{fresh.LongMatroska, clips.LongMatroska}, std::pair{fresh.CutMp4, clips.CutMp4},
+              std::pair{fresh.CutMatroska, clips.CutMatroska}}) {
             std::filesystem::rename(from, to);
         }
         WriteText(scratch / "done", "1\n");
@@ -131,7 +176,7 @@ TestClipSet TestClips::Make(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path TestClips::SharedFolder() {
-    return std::filesystem::temp_directory_path() / ("tavro-test-clips-v1-" + std::to_string(::getuid()));
+    return std::filesystem::temp_directory_path() / ("tavro-test-clips-v2-" + std::to_string(::getuid()));
 }
 
 }  // namespace Tavro::Testing

@@ -24,11 +24,20 @@ struct TestClipSet {
     std::filesystem::path Subtitle;
     // Length of both clips.
     std::chrono::milliseconds Length{0};
+    // H.264 + AAC clips of LongLength in both containers, for tests of how playback ends, and copies
+    // of them that keep only the first 30 % of their bytes (a download cut off; the header still
+    // states the whole length).
+    std::filesystem::path LongMp4;
+    std::filesystem::path LongMatroska;
+    std::filesystem::path CutMp4;
+    std::filesystem::path CutMatroska;
+    std::chrono::milliseconds LongLength{0};
 };
 
 class TestClips {
 public:
     static constexpr std::chrono::milliseconds ClipLength{4000};
+    static constexpr std::chrono::milliseconds LongClipLength{10000};
 
     // Makes the clips in folder (created when missing); throws std::runtime_error when ffmpeg fails.
     static TestClipSet Make(const std::filesystem::path& folder);

@@ -301,6 +301,8 @@ public:
     static Task<typename detail::RunResult<F>::Type> Run(F work);
 
     static Task<> Delay(std::chrono::milliseconds delay, CancellationToken token = {});
+    // The same on the given clock (the one above uses the process clock).
+    static Task<> Delay(std::shared_ptr<IClock> clock, std::chrono::milliseconds delay, CancellationToken token = {});
 
     template <class U>
     static Task<std::decay_t<U>> FromResult(U&& value) {
@@ -433,10 +435,15 @@ Task<typename detail::RunResult<F>::Type> Task<T>::Run(F work) {
 
 template <class T>
 Task<> Task<T>::Delay(std::chrono::milliseconds delay, CancellationToken token) {
+    return Delay(Clock::Current(), delay, token);
+}
+
+template <class T>
+Task<> Task<T>::Delay(std::shared_ptr<IClock> clock, std::chrono::milliseconds delay, CancellationToken token) {
     if (token.IsCancellationRequested()) return FromCanceled<void>();
     if (delay <= std::chrono::milliseconds::zero()) return CompletedTask();
+    if (!clock) clock = Clock::Current();
     auto state = std::make_shared<detail::TaskState<void>>(true);
-    auto clock = Clock::Current();
     const auto timer = clock->Schedule(clock->SteadyNow() + delay, [state] { state->TrySetResult(); });
     if (token.CanBeCanceled()) {
         std::weak_ptr<detail::TaskState<void>> weak = state;

@@ -9,8 +9,9 @@
 namespace Tavro::Core {
 
 // The body of a streaming answer, read piece by piece in order. One read at a time.
-// Errors of a read: HttpRequestException when the transfer failed, OperationCanceledException when
-// it was cancelled (the token of the request or of the read, Abort) or timed out. Pieces that
+// Errors of a read: HttpRequestException when the transfer failed or timed out (no piece for the
+// time-out), OperationCanceledException when it was cancelled (the token of the request or of the
+// read, Abort). Pieces that
 // arrived before a failure are still handed out first. Cancelling a read abandons the transfer.
 class IHttpBodyStream {
 public:

@@ -5,9 +5,13 @@
 // Contract of every implementation:
 // - Any HTTP status is an answer, never an error: callers decide (EnsureSuccessStatusCode).
 // - A transport failure (no connection, TLS failure, broken transfer, refused redirect, a body over
-//   the size limit) is HttpRequestException without a status.
-// - A time-out (the client's default or the request's own) and cancellation through the token both
-//   end the task with OperationCanceledException; cancellation aborts a transfer in flight.
+//   the size limit) is HttpRequestException without a status; RequestError() tells its kind.
+// - The client's own time-out (its default or the request's) is a failure like those: an
+//   HttpRequestException saying that the request timed out, of kind TimedOut (ConnectionError when
+//   it passed before a connection was made). Only cancellation through the caller's token ends the
+//   task with OperationCanceledException; it aborts a transfer in flight.
+// - Content encodings that libcurl can decode are asked for and decoded: the body is always the
+//   decoded one, and such an answer's Content-Encoding and Content-Length headers are dropped.
 // - Only http and https addresses are followed, redirects included; TLS peers are always verified.
 // - Safe to use from any thread; blocking work never runs on the caller's thread.
 

@@ -144,6 +144,11 @@ void CurlTransfer::Configure() {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlTransfer::OnRequestReady);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    // Ask for every content encoding libcurl decodes ("" = all of them), and let it decode: a
+    // server may compress an answer even unasked, and callers always get the decoded body.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
 
     // No "Expect: 100-continue" round trip before a body.
     m_headerList = curl_slist_append(m_headerList, "Expect:");
@@ -262,6 +267,21 @@ int CurlTransfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, cur
     return static_cast<CurlTransfer*>(self)->m_abort.load() != AbortReason::None ? 1 : 0;
 }
 
+int CurlTransfer::OnRequestReady(void* self, char*, char*, int, int) {
+    static_cast<CurlTransfer*>(self)->m_connected = true;
+    return CURL_PREREQFUNC_OK;
+}
+
+Core::HttpHeaders CurlTransfer::ResponseHeaders() const {
+    Core::HttpHeaders headers = m_headers;
+    const auto encoding = headers.Get("Content-Encoding");
+    if (encoding && !Core::HttpHeaders::NamesEqual(Trim(*encoding), "identity") && !Trim(*encoding).empty()) {
+        headers.Remove("Content-Encoding");
+        headers.Remove("Content-Length");
+    }
+    return headers;
+}
+
 // ---- driving the transfer ----
 
 Core::HttpResponse CurlTransfer::RunBuffered(Core::CancellationToken token) {
@@ -282,7 +302,7 @@ Core::HttpResponse CurlTransfer::RunBuffered(Core::CancellationToken token) {
     Core::HttpResponse response;
     response.StatusCode = m_status;
     response.ReasonPhrase = m_reason;
-    response.Headers = std::move(m_headers);
+    response.Headers = ResponseHeaders();
     response.Body = std::move(m_body);
     response.FinalUrl = m_finalUrl;
     return response;
@@ -433,35 +453,84 @@ void CurlTransfer::HandOver() {
     Core::HttpStreamingResponse response;
     response.StatusCode = m_status;
     response.ReasonPhrase = m_reason;
-    response.Headers = m_headers;
+    response.Headers = ResponseHeaders();
     response.FinalUrl = m_finalUrl;
     response.Body = std::make_shared<CurlBodyStream>(shared_from_this());
     ready->TrySetResult(std::move(response));
 }
 
 std::exception_ptr CurlTransfer::MakeError(CURLcode result) const {
-    const std::string timedOut =
-        "The request was canceled after its time-out of " + std::to_string(m_timeout.count()) + " ms.";
+    using Core::HttpRequestError;
+    const auto failure = [](std::string message, HttpRequestError kind) {
+        return std::make_exception_ptr(HttpRequestException(message, std::nullopt, kind));
+    };
+    // The client's own time-out is a failure of the exchange; only the caller's token cancels.
+    const auto timedOut = [&] {
+        const std::string limit = std::to_string(m_timeout.count()) + " ms";
+        if (!m_connected) {
+            return failure("The HTTP request timed out after " + limit + " before a connection was made.",
+                           HttpRequestError::ConnectionError);
+        }
+        return failure("The HTTP request timed out after " + limit + " without a complete answer.",
+                       HttpRequestError::TimedOut);
+    };
     switch (m_abort.load()) {
         case AbortReason::Canceled:
         case AbortReason::Abandoned:
             return std::make_exception_ptr(OperationCanceledException());
         case AbortReason::TimedOut:
-            return std::make_exception_ptr(OperationCanceledException(timedOut));
+            return timedOut();
         case AbortReason::BodyTooLarge:
-            return std::make_exception_ptr(HttpRequestException(
-                "The response body is larger than the limit of " + std::to_string(m_maxBodyBytes) + " bytes."));
+            return failure("The response body is larger than the limit of " + std::to_string(m_maxBodyBytes) + " bytes.",
+                           HttpRequestError::ConfigurationLimitExceeded);
         case AbortReason::None:
             break;
     }
-    if (result == CURLE_OPERATION_TIMEDOUT) return std::make_exception_ptr(OperationCanceledException(timedOut));
+    if (result == CURLE_OPERATION_TIMEDOUT) return timedOut();
+    HttpRequestError kind = HttpRequestError::Unknown;
+    switch (result) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            kind = HttpRequestError::ConnectionError;
+            break;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            kind = HttpRequestError::ResponseEnded;
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+            kind = HttpRequestError::SecureConnectionError;
+            break;
+        case CURLE_TOO_MANY_REDIRECTS:
+        case CURLE_FILESIZE_EXCEEDED:
+            kind = HttpRequestError::ConfigurationLimitExceeded;
+            break;
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            kind = HttpRequestError::InvalidResponse;
+            break;
+        default:
+            break;
+    }
     std::string message = "The HTTP request failed: ";
     if (result == CURLE_UNSUPPORTED_PROTOCOL) message += "only http and https addresses are followed; ";
     message += curl_easy_strerror(result);
     const std::string detail(m_errorBuffer);
     if (!detail.empty() && detail != curl_easy_strerror(result)) message += " (" + detail + ")";
     message += ".";
-    return std::make_exception_ptr(HttpRequestException(message));
+    return failure(message, kind);
 }
 
 // ---- the reading side ----

@@ -62,9 +62,12 @@ private:
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* self);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static int OnRequestReady(void* self, char*, char*, int, int);
 
     void HeaderLine(std::string_view line);
     bool HeadersEnded();
+    // The final answer's headers as handed out: those of a decoded body lose their encoding and length.
+    Core::HttpHeaders ResponseHeaders() const;
     void HandOver();
     void Pump();
     void Finish(CURLcode result);
@@ -91,6 +94,7 @@ private:
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 
     // Written by the thread that runs the transfer only.
+    bool m_connected = false;  // a connection was up and a request went out
     int m_status = 0;
     std::string m_reason;
     Core::HttpHeaders m_headers;

@@ -15,7 +15,9 @@ struct Handler::State : std::enable_shared_from_this<Handler::State> {
         std::uint64_t id;
         Runnable runnable;
         std::optional<Core::IClock::TimerId> timer;
-        std::shared_ptr<Core::IClock> clock;
+        // Weak: the clock's timer holds this state until it fires, and a strong reference back
+        // would keep both alive for ever (a post still pending when the clock goes).
+        std::weak_ptr<Core::IClock> clock;
     };
 
     std::shared_ptr<Looper> looper;
@@ -44,7 +46,8 @@ struct Handler::State : std::enable_shared_from_this<Handler::State> {
 
     void CancelTimers(std::vector<Entry>& removed) {
         for (auto& entry : removed) {
-            if (entry.timer && entry.clock) entry.clock->Cancel(*entry.timer);
+            if (!entry.timer) continue;
+            if (auto clock = entry.clock.lock()) clock->Cancel(*entry.timer);
         }
     }
 };
@@ -67,7 +70,7 @@ bool Handler::PostDelayed(Runnable runnable, std::chrono::milliseconds delay) {
         std::lock_guard lock(m_state->mutex);
         if (m_state->released) return false;
         id = m_state->nextId++;
-        m_state->pending.push_back({id, std::move(runnable), std::nullopt, nullptr});
+        m_state->pending.push_back({id, std::move(runnable), std::nullopt, {}});
     }
     if (delay <= std::chrono::milliseconds(0)) {
         m_state->Enqueue(id);

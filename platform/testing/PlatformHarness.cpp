@@ -91,6 +91,7 @@ PlatformHarness::PlatformHarness(Options options) : m_options(options) {
 }
 
 PlatformHarness::~PlatformHarness() {
+    if (auto engine = m_speechEngine.lock()) engine->EndRecognition();
     PackageInstaller::Instance().WaitForCommits();
     m_platform.reset();
     PackageInstaller::Instance().ResetForTesting();
@@ -133,6 +134,7 @@ void PlatformHarness::RunUntilInstallsDone() {
 std::shared_ptr<FakeSpeechEngine> PlatformHarness::InstallSpeechEngine() {
     auto engine = std::make_shared<FakeSpeechEngine>();
     SpeechRecognizer::SetEngine(engine);
+    m_speechEngine = engine;
     return engine;
 }
 

@@ -123,6 +123,7 @@ private:
     Options m_options;
     std::filesystem::path m_home;
     std::shared_ptr<Core::ManualClock> m_clock;
+    std::weak_ptr<FakeSpeechEngine> m_speechEngine;
     std::unique_ptr<Platform> m_platform;
     std::int64_t m_downTime = 0;
     std::shared_ptr<std::vector<std::string>> m_externalOpens = std::make_shared<std::vector<std::string>>();

@@ -67,6 +67,10 @@ bool HasTrack(const std::vector<Core::PlaybackTrack>& tracks, std::int32_t id) {
     return std::any_of(tracks.begin(), tracks.end(), [&](const Core::PlaybackTrack& t) { return t.Id == id; });
 }
 
+// A media that ends more than both of these before its known duration was cut off.
+constexpr milliseconds CutOffMinimum{3000};
+constexpr std::int64_t CutOffMinimumPercent = 3;
+
 std::string SecondsText(milliseconds time) {
     const auto ms = std::max<std::int64_t>(0, time.count());
     char text[48];
@@ -251,6 +255,11 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
                 if (!sawStreams) {
                     logger.Warning("The media ended without any audio or video stream");
                     ChangeState(PlaybackEngineState::Error, true);
+                } else if (const auto shortBy = EndedShortBy()) {
+                    // libVLC also "ends" a file that is cut off (an interrupted download) where its
+                    // data stops; it did not play to its end.
+                    logger.Warning("The media ended {Missing} before its stated length: the file is cut off", *shortBy);
+                    ChangeState(PlaybackEngineState::Error, true);
                 } else {
                     ChangeState(PlaybackEngineState::Ended, true);
                 }
@@ -277,6 +286,30 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
             }
             default: RefreshTracks(); break;  // ES added, deleted or selected
         }
+    }
+
+    // How far before the known duration the media stopped, when that is clearly more than the
+    // last position report's lag and a duration estimate's error; none otherwise (also when the
+    // duration is unknown).
+    std::optional<milliseconds> EndedShortBy() const {
+        std::lock_guard lock(valuesMutex);
+        if (!duration || duration->count() <= 0) return std::nullopt;
+        const auto missing = *duration - position;
+        if (missing <= CutOffMinimum || missing * 100 <= *duration * CutOffMinimumPercent) return std::nullopt;
+        return missing;
+    }
+
+    // Ends playback at a seek to or past the end (worker): libVLC would play on, or end only later.
+    void EndAtSeek() {
+        const auto current = state.load();
+        if (current == PlaybackEngineState::Idle || current == PlaybackEngineState::Ended ||
+            current == PlaybackEngineState::Error) {
+            return;
+        }
+        libvlc_media_player_stop(player);
+        ++nativeGeneration;  // the stopped playback's late events no longer count
+        EndStall();
+        ChangeState(PlaybackEngineState::Ended, true);
     }
 
     void OnBuffering(float fill) {
@@ -590,14 +623,25 @@ void LibVlcPlaybackEngine::Stop() {
 void LibVlcPlaybackEngine::SeekTo(milliseconds position) {
     auto& s = *m_shared;
     if (s.disposed) return;
-    const auto target = std::max(position, milliseconds{0});
+    auto target = std::max(position, milliseconds{0});
+    bool toEnd = false;
     {
         std::lock_guard lock(s.valuesMutex);
         if (!s.mediaOpen) return;
+        if (s.duration && target >= *s.duration) {
+            target = *s.duration;
+            toEnd = true;
+        }
         s.position = target;
         s.advanced = false;
     }
     const auto forSession = s.session.load();
+    if (toEnd) {
+        s.Post([shared = m_shared, forSession] {
+            if (shared->IsCurrent(forSession)) shared->EndAtSeek();
+        });
+        return;
+    }
     s.Post([shared = m_shared, forSession, target] {
         if (shared->IsCurrent(forSession)) libvlc_media_player_set_time(shared->player, target.count());
     });

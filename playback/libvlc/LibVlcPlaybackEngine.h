@@ -13,7 +13,9 @@
 // "ended"); the audio track list's "disable" entry is dropped; delays and rate are kept as set
 // (libVLC applies them asynchronously and reads them back inexactly); "no chapters" (-1) is an empty
 // list; subtitle files are attached only once the video output exists (attaching earlier can stall
-// a later stop for seconds).
+// a later stop for seconds); libVLC "ends" a cut-off file where its data stops, so an end clearly
+// short of the known duration is reported as Error; a seek is clamped to the known duration, and
+// one to or past the end ends playback at once (libVLC would play on).
 
 #include <cstdint>
 #include <memory>

@@ -56,16 +56,6 @@ bool CarriesSecret(const WebshareClient::FormPairs& pairs) {
     });
 }
 
-bool IsCancellation(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Core::OperationCanceledException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool IsApiFailure(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -153,28 +143,26 @@ Task<Core::HttpResponse> WebshareClient::SendFormAsync(std::string path, FormPai
     }
     m_logger.Debug("Webshare request {Path}", path);
     WebshareRetryPipeline::Attempt attempt = [this, path, pairs](CancellationToken attemptToken) {
-        return PostFormAsync(path, pairs, attemptToken);
+        return SendAttemptAsync(path, pairs, attemptToken);
     };
     auto running = retry == Retry::Allowed ? m_pipeline.ExecuteAsync(attempt, token) : attempt(token);
-    co_await running.WhenCompleted();
-    if (running.IsCompletedSuccessfully()) co_return running.Result();
-    const std::exception_ptr failure = running.Exception();
-    if (IsCancellation(failure) && !token.IsCancellationRequested()) {
-        // The HTTP client's time-out, not the caller's cancellation: a failed exchange.
-        throw Core::HttpRequestException("The Webshare service did not answer within " +
-                                         std::to_string(m_options.RequestTimeout.count()) + " ms.");
-    }
-    std::rethrow_exception(failure);
+    Core::HttpResponse response = co_await running;
+    response.EnsureSuccessStatusCode();
+    co_return response;
 }
 
-Task<Core::HttpResponse> WebshareClient::PostFormAsync(std::string path, FormPairs pairs, CancellationToken token) {
+Task<Core::HttpResponse> WebshareClient::SendAttemptAsync(std::string path, FormPairs pairs, CancellationToken token) {
     Core::HttpRequest request = Core::HttpRequest::Post(m_options.BaseAddress + path, Core::HttpContent::Form(pairs));
     request.Headers.Set(std::string(WebshareProtocol::AcceptHeaderName),
                         std::string(WebshareProtocol::AcceptHeaderValue));
     request.Timeout = m_options.RequestTimeout;
     request.MaxResponseBodyBytes = m_options.MaxResponseBytes;
     request.MaxRedirects = 0;  // the API never redirects; a form with the token must not follow one
-    auto sending = m_http->SendAsync(std::move(request), token);
+    return m_http->SendAsync(std::move(request), token);
+}
+
+Task<Core::HttpResponse> WebshareClient::PostFormAsync(std::string path, FormPairs pairs, CancellationToken token) {
+    auto sending = SendAttemptAsync(std::move(path), std::move(pairs), token);
     Core::HttpResponse response = co_await sending;
     response.EnsureSuccessStatusCode();
     co_return response;
@@ -187,17 +175,38 @@ Task<SaltResponse> WebshareClient::SaltAsync(std::string userNameOrEmail, Cancel
     return SendTypedAsync<SaltResponse>(std::string(Paths::Salt), std::move(pairs), false, Retry::Allowed, token);
 }
 
-Task<LoginResponse> WebshareClient::LoginAsync(std::string userNameOrEmail, std::string passwordField,
-                                               std::string digest, CancellationToken token) {
+Task<LoginResponse> WebshareClient::RequestLoginAsync(std::string userNameOrEmail, std::string passwordField,
+                                                      std::string digest, CancellationToken token) {
     FormPairs pairs = {{std::string(Fields::UserNameOrEmail), Required(std::move(userNameOrEmail), "userNameOrEmail")},
                        {std::string(Fields::Password), Required(std::move(passwordField), "passwordField")},
                        {std::string(Fields::Digest), std::move(digest)},
                        {std::string(Fields::KeepLoggedIn), "1"}};
     // A log-in is never repeated by the pipeline.
-    auto sending = SendTypedAsync<LoginResponse>(std::string(Paths::Login), std::move(pairs), false, Retry::Never, token);
+    return SendTypedAsync<LoginResponse>(std::string(Paths::Login), std::move(pairs), false, Retry::Never, token);
+}
+
+Task<LoginResponse> WebshareClient::LoginAsync(std::string userNameOrEmail, std::string passwordField,
+                                               std::string digest, CancellationToken token) {
+    auto sending = RequestLoginAsync(std::move(userNameOrEmail), std::move(passwordField), std::move(digest), token);
     LoginResponse response = co_await sending;
     if (!response.Token.empty()) SetSessionToken(response.Token);
     co_return response;
+}
+
+Task<WebshareSignIn> WebshareClient::SignInAsync(std::string userNameOrEmail, std::string passwordField,
+                                                 std::string digest, CancellationToken token) {
+    auto loggingIn = RequestLoginAsync(std::move(userNameOrEmail), std::move(passwordField), std::move(digest), token);
+    LoginResponse login = co_await loggingIn;
+    if (login.Token.empty()) throw Core::HttpRequestException("The Webshare log-in answer carried no session token.");
+    // The new token travels as its own pair: until the account is read, the client keeps the
+    // session it had (or none), so a sign-in that fails half-way changes nothing.
+    FormPairs pairs = {{std::string(WebshareProtocol::TokenField), login.Token}};
+    auto reading = SendTypedAsync<UserDataResponse>(std::string(Paths::UserData), std::move(pairs), false,
+                                                    Retry::Allowed, token);
+    UserDataResponse user = co_await reading;
+    token.ThrowIfCancellationRequested();
+    SetSessionToken(login.Token);
+    co_return WebshareSignIn{std::move(login), std::move(user)};
 }
 
 Task<LogoutResponse> WebshareClient::LogoutAsync(CancellationToken token) {

@@ -43,6 +43,12 @@ struct WebshareClientOptions {
     WebshareRetryOptions Retry;
 };
 
+// What a completed sign-in learned: the log-in answer (with the new token) and the account.
+struct WebshareSignIn {
+    LoginResponse Login;
+    UserDataResponse User;
+};
+
 class WebshareClient final : public IWebshareApi {
 public:
     using FormPairs = std::vector<Core::FormField>;
@@ -58,7 +64,8 @@ public:
         return SendTypedAsync<T>(std::move(path), std::move(pairs), requiresToken, Retry::Allowed, token);
     }
 
-    // One attempt: the form POSTed to the path; the response when its status is a success.
+    // One attempt: the form POSTed to the path; the response when its status is a success
+    // (HttpRequestException with the status otherwise).
     Core::Task<Core::HttpResponse> PostFormAsync(std::string path, FormPairs pairs, Core::CancellationToken token = {});
 
     // Reads the answer into T and checks its status.
@@ -83,6 +90,12 @@ public:
     Core::Task<FilePasswordSaltResponse> FilePasswordSaltAsync(std::string ident,
                                                                Core::CancellationToken token = {}) override;
 
+    // Signs in: log-in, then user_data with the new token. The client keeps the token only when
+    // both succeed; on any failure (also cancellation) it is left as it was, holding the session it
+    // had before or none. HttpRequestException when the log-in answer carries no token.
+    Core::Task<WebshareSignIn> SignInAsync(std::string userNameOrEmail, std::string passwordField, std::string digest,
+                                           Core::CancellationToken token = {});
+
     // Restores a session: checks the token (the stored one of the credentials when none is given)
     // with user_data and, when the service accepts it, keeps it as the session token. None when there
     // is no token or the service refuses it (a failed status).
@@ -102,6 +115,10 @@ private:
     template <class T>
     Core::Task<T> SendTypedAsync(std::string path, FormPairs pairs, bool requiresToken, Retry retry,
                                  Core::CancellationToken token);
+    Core::Task<LoginResponse> RequestLoginAsync(std::string userNameOrEmail, std::string passwordField,
+                                                std::string digest, Core::CancellationToken token);
+    // One attempt, its answer whatever the status.
+    Core::Task<Core::HttpResponse> SendAttemptAsync(std::string path, FormPairs pairs, Core::CancellationToken token);
     Core::Task<Core::HttpResponse> SendFormAsync(std::string path, FormPairs pairs, bool requiresToken, Retry retry,
                                                  Core::CancellationToken token);
 

@@ -66,13 +66,10 @@ Task<Core::StreamSourceLoginResult> WebshareStreamSource::SignInAsync(Core::Stre
     const SaltResponse salt = co_await salting;
     const std::string passwordField = WebsharePasswordHash::PasswordField(login.Password, salt.Salt);
     const std::string digest = WebsharePasswordHash::LoginDigest(login.UserName, login.Password);
-    auto loggingIn = m_client->LoginAsync(login.UserName, passwordField, digest, cancellationToken);
-    const LoginResponse answer = co_await loggingIn;
-    if (answer.Token.empty()) {
-        throw Core::HttpRequestException("The Webshare log-in answer carried no session token.");
-    }
-    auto reading = m_client->UserDataAsync(cancellationToken);
-    const UserDataResponse user = co_await reading;
+    auto signingIn = m_client->SignInAsync(login.UserName, passwordField, digest, cancellationToken);
+    const WebshareSignIn signedIn = co_await signingIn;
+    const LoginResponse& answer = signedIn.Login;
+    const UserDataResponse& user = signedIn.User;
     m_logger.Information("Signed in to Webshare as {UserName}", user.UserName.empty() ? login.UserName : user.UserName);
     Core::StreamSourceLoginResult result;
     result.Session = std::make_shared<WebshareSession>(

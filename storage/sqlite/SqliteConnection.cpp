@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "storage/sqlite/SqliteException.h"
 
 namespace Tavro::Storage::Sqlite {
@@ -135,6 +138,33 @@ std::optional<std::string> SqliteConnection::QueryText(const std::string& sql) {
 }
 
 int SqliteConnection::Changes() const { return sqlite3_changes(m_connection); }
+
+void SqliteConnection::SetBusyTimeout(std::chrono::milliseconds timeout, std::function<void()> onWait) {
+    m_busyTimeout = timeout;
+    m_onBusyWait = std::move(onWait);
+    sqlite3_busy_handler(m_connection, timeout.count() > 0 ? &SqliteConnection::OnBusy : nullptr, this);
+}
+
+int SqliteConnection::OnBusy(void* self, int count) {
+    // Short sleeps first, so a lock held for a moment costs little, then longer ones.
+    static constexpr int delaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto& connection = *static_cast<SqliteConnection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        connection.m_busySince = now;
+        try {
+            if (connection.m_onBusyWait) connection.m_onBusyWait();
+        } catch (...) {
+            // A C callback: nothing may leave it.
+        }
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - connection.m_busySince);
+    const auto left = connection.m_busyTimeout - waited;
+    if (left.count() <= 0) return 0;
+    const int step = delaysMs[std::min<std::size_t>(static_cast<std::size_t>(count), std::size(delaysMs) - 1)];
+    sqlite3_sleep(static_cast<int>(std::min<std::int64_t>(step, left.count())));
+    return 1;
+}
 
 SqliteTransaction::SqliteTransaction(SqliteConnection& connection) : m_connection(connection) {
     m_connection.Execute("BEGIN IMMEDIATE");

@@ -4,7 +4,9 @@
 // parameters (values are never spliced into SQL text) and transactions. One connection is used
 // by one thread at a time.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -95,10 +97,18 @@ public:
     std::optional<std::string> QueryText(const std::string& sql);
     // Rows changed by the last statement.
     int Changes() const;
+    // Waits up to timeout for a lock that another connection holds instead of failing at once;
+    // past it the statement fails with SQLITE_BUSY. onWait runs once at the start of each wait.
+    void SetBusyTimeout(std::chrono::milliseconds timeout, std::function<void()> onWait = {});
     sqlite3* Handle() const noexcept { return m_connection; }
 
 private:
+    static int OnBusy(void* self, int count);
+
     sqlite3* m_connection = nullptr;
+    std::chrono::milliseconds m_busyTimeout{0};
+    std::function<void()> m_onBusyWait;
+    std::chrono::steady_clock::time_point m_busySince;
     std::map<std::string, std::unique_ptr<SqliteStatement>, std::less<>> m_statements;
 };
 

@@ -6,8 +6,11 @@
 
 namespace Tavro::Storage::Sqlite {
 
-SqliteDatabase::SqliteDatabase(std::string path, std::shared_ptr<Core::LoggerFactory> loggers)
-    : m_path(std::move(path)), m_loggers(loggers ? std::move(loggers) : Core::LoggerFactory::Default()) {
+SqliteDatabase::SqliteDatabase(std::string path, std::shared_ptr<Core::LoggerFactory> loggers,
+                               std::chrono::milliseconds busyTimeout)
+    : m_path(std::move(path)),
+      m_loggers(loggers ? std::move(loggers) : Core::LoggerFactory::Default()),
+      m_busyTimeout(busyTimeout) {
     if (m_path.empty()) throw Core::ArgumentNullException("path");
     m_logger = CreateLogger("SqliteDatabase");
     m_jobs.push_back([this](SqliteConnection*, const std::string&) { OpenOnWorker(); });
@@ -53,6 +56,16 @@ void SqliteDatabase::WorkerLoop() {
 void SqliteDatabase::OpenOnWorker() {
     try {
         auto connection = std::make_unique<SqliteConnection>(m_path);
+        connection->SetBusyTimeout(m_busyTimeout, [logger = m_logger, path = m_path, timeout = m_busyTimeout] {
+            logger.Warning("The library database at {Path} is locked by another program; waiting up to {Timeout}", path,
+                           timeout);
+        });
+        // The version is read with writes switched off, so that a file of a newer version, which
+        // this program refuses, is left exactly as it is (the journal switch below rewrites the
+        // file's header).
+        connection->Execute("PRAGMA query_only = ON");
+        CheckSchemaVersion(*connection);
+        connection->Execute("PRAGMA query_only = OFF");
         // WAL lets a crash lose at most the transaction in flight; NORMAL syncs at checkpoints,
         // which keeps every committed save across a process crash.
         const auto mode = connection->QueryText("PRAGMA journal_mode = WAL");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -20,14 +21,20 @@ namespace Tavro::Storage::Sqlite {
 // calls are serialised, and none runs on (or blocks) the caller's thread. The returned task
 // completes on the worker; awaiting code resumes on its own context (or the pool).
 //
-// Opening happens on the worker as its first job: WAL journal, then the forward migrations up to
-// SchemaVersion. A database that cannot be opened makes every operation fail with
+// Opening happens on the worker as its first job: the schema version is checked without writing,
+// then the WAL journal is set and the forward migrations run up to SchemaVersion. A database that
+// cannot be opened (a newer version among them) makes every operation fail with
 // InvalidOperationException naming the reason.
+//
+// A lock held by another process (a second start of the program, a backup tool) is waited out
+// for up to busyTimeout; past it the operation fails with SqliteException ("database is locked").
 class SqliteDatabase {
 public:
     static constexpr int SchemaVersion = 2;
+    static constexpr std::chrono::milliseconds DefaultBusyTimeout{5000};
 
-    explicit SqliteDatabase(std::string path, std::shared_ptr<Core::LoggerFactory> loggers = nullptr);
+    explicit SqliteDatabase(std::string path, std::shared_ptr<Core::LoggerFactory> loggers = nullptr,
+                            std::chrono::milliseconds busyTimeout = DefaultBusyTimeout);
     // Finishes the queued operations, then closes the connection.
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
@@ -54,6 +61,7 @@ private:
     std::string m_path;
     std::shared_ptr<Core::LoggerFactory> m_loggers;
     Core::Logger m_logger;
+    std::chrono::milliseconds m_busyTimeout;
 
     // Worker-only state.
     std::unique_ptr<SqliteConnection> m_connection;

@@ -122,17 +122,22 @@ CREATE TABLE key_values (
 
 }  // namespace
 
-void MigrateSchema(SqliteConnection& connection) {
-    static_assert(SqliteDatabase::SchemaVersion > 0);
-    if (Migrations().size() != static_cast<std::size_t>(SqliteDatabase::SchemaVersion)) {
-        throw Core::InvalidOperationException("The migrations do not match the schema version.");
-    }
+int CheckSchemaVersion(SqliteConnection& connection) {
     const int version = std::stoi(connection.QueryText("PRAGMA user_version").value_or("0"));
     if (version > SqliteDatabase::SchemaVersion) {
         throw Core::InvalidOperationException("The database has schema version " + std::to_string(version) +
                                               ", newer than this program's " +
                                               std::to_string(SqliteDatabase::SchemaVersion) + ".");
     }
+    return version;
+}
+
+void MigrateSchema(SqliteConnection& connection) {
+    static_assert(SqliteDatabase::SchemaVersion > 0);
+    if (Migrations().size() != static_cast<std::size_t>(SqliteDatabase::SchemaVersion)) {
+        throw Core::InvalidOperationException("The migrations do not match the schema version.");
+    }
+    const int version = CheckSchemaVersion(connection);
     if (version == SqliteDatabase::SchemaVersion) return;
     SqliteTransaction transaction(connection);
     for (int step = version; step < SqliteDatabase::SchemaVersion; ++step) {

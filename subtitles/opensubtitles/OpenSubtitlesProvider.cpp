@@ -166,8 +166,9 @@ std::shared_ptr<ProviderState> MakeState(std::shared_ptr<Core::ISettingsStore> s
     return state;
 }
 
-// Replaces any secret of the account that an answer or a transport message echoes.
-std::string Scrub(std::string text, const Account& account, const std::string& token = {}) {
+// Replaces any secret of the account, and the session token, that an answer or a transport
+// message echoes.
+std::string Scrub(std::string text, const Account& account, const std::string& token) {
     for (const std::string* secret : {&account.ApiKey, &account.Password, &token}) {
         if (secret->size() < 4) continue;
         for (std::size_t at = text.find(*secret); at != std::string::npos; at = text.find(*secret, at + 3)) {
@@ -236,26 +237,31 @@ HttpRequest BuildRequest(const ProviderState& s, std::string method, std::string
     }
     request.Timeout = s.Options->RequestTimeout;
     request.MaxResponseBodyBytes = s.Options->MaxAnswerBytes;
+    // The key, the password and the token go only where the base-address rules allow: a redirect
+    // to another host is not followed but taken as the answer (a failed one).
+    request.MaxRedirects = 0;
     return request;
 }
 
 // One exchange; a 429 answer blocks every request for the time the service asks and fails.
 Task<HttpResponse> ExchangeAsync(std::shared_ptr<ProviderState> s, HttpRequest request, std::string operation,
-                                 Account account, CancellationToken token) {
+                                 Account account, std::string sessionToken, CancellationToken token) {
     ThrowIfBusy(*s);
     HttpResponse response;
     std::optional<std::string> failure;
     std::optional<int> failureStatus;
+    Core::HttpRequestError failureKind = Core::HttpRequestError::Unknown;
     try {
         Task<HttpResponse> sending = s->Http->SendAsync(std::move(request), token);
         response = co_await sending;
     } catch (const Core::HttpRequestException& error) {
-        failure = Scrub(error.what(), account);
+        failure = Scrub(error.what(), account, sessionToken);
         failureStatus = error.StatusCode();
+        failureKind = error.RequestError();
     }
     if (failure) {
         s->Log.Warning("Subtitle service {Operation} failed: {Reason}", operation, *failure);
-        throw Core::HttpRequestException(*failure, failureStatus);
+        throw Core::HttpRequestException(*failure, failureStatus, failureKind);
     }
     s->Log.Debug("Subtitle service {Operation} answered {Status}", operation, response.StatusCode);
     if (response.StatusCode == 429) {
@@ -271,9 +277,10 @@ Task<HttpResponse> ExchangeAsync(std::shared_ptr<ProviderState> s, HttpRequest r
 }
 
 // The exception for a failed answer that no rule of its own covers.
-OpenSubtitlesException ServiceError(const HttpResponse& response, const std::string& operation, const Account& account) {
+OpenSubtitlesException ServiceError(const HttpResponse& response, const std::string& operation, const Account& account,
+                                    const std::string& sessionToken) {
     const ServiceFailure failure = ParseFailure(response.Body);
-    const std::string detail = Scrub(failure.Message, account);
+    const std::string detail = Scrub(failure.Message, account, sessionToken);
     std::string message;
     if (response.StatusCode == 403) {
         message = RefusedKeyMessage;
@@ -318,10 +325,10 @@ Task<std::optional<Session>> LogInAsync(std::shared_ptr<ProviderState> s, Accoun
     body["password"] = account.Password;
     HttpRequest request =
         BuildRequest(*s, "POST", s->Options->BaseAddress + "/login", account, std::nullopt, body.dump());
-    Task<HttpResponse> exchange = ExchangeAsync(s, std::move(request), "log-in", account, token);
+    Task<HttpResponse> exchange = ExchangeAsync(s, std::move(request), "log-in", account, std::string(), token);
     const HttpResponse response = co_await exchange;
     if (response.StatusCode == 401) co_return std::nullopt;
-    if (!response.IsSuccessStatusCode()) throw ServiceError(response, "log-in", account);
+    if (!response.IsSuccessStatusCode()) throw ServiceError(response, "log-in", account, std::string());
     const auto answer = ParseLogin(response.Body);
     if (!answer) throw OpenSubtitlesException("The subtitle service's log-in answer could not be read.", response.StatusCode);
     Session session;
@@ -446,7 +453,7 @@ Task<HttpResponse> SearchOnceAsync(std::shared_ptr<ProviderState> s, Account acc
                                    std::string query, CancellationToken token) {
     const std::string base = session ? session->BaseAddress : s->Options->BaseAddress;
     HttpRequest request = BuildRequest(*s, "GET", base + "/subtitles?" + query, account, session, std::nullopt);
-    Task<HttpResponse> exchange = ExchangeAsync(s, std::move(request), "search", account, token);
+    Task<HttpResponse> exchange = ExchangeAsync(s, std::move(request), "search", account, session ? session->Token : std::string(), token);
     co_return co_await exchange;
 }
 
@@ -490,7 +497,9 @@ Task<OpenSubtitlesProvider::Candidates> SearchCoreAsync(std::shared_ptr<Provider
     if (response.StatusCode == 401) {
         throw OpenSubtitlesException(session.Value ? RefusedAccountMessage : RefusedKeyMessage, 401);
     }
-    if (!response.IsSuccessStatusCode()) throw ServiceError(response, "search", account);
+    if (!response.IsSuccessStatusCode()) {
+        throw ServiceError(response, "search", account, session.Value ? session.Value->Token : std::string());
+    }
     auto subtitles = ParseSearch(response.Body);
     if (!subtitles) throw OpenSubtitlesException("The subtitle service's search answer could not be read.", response.StatusCode);
     RankSubtitles(*subtitles, NormalizeLanguages(request.Languages));
@@ -508,7 +517,7 @@ Task<HttpResponse> DownloadOnceAsync(std::shared_ptr<ProviderState> s, Account a
     body["file_id"] = fileId;
     body["sub_format"] = "srt";
     HttpRequest request = BuildRequest(*s, "POST", session.BaseAddress + "/download", account, session, body.dump());
-    Task<HttpResponse> exchange = ExchangeAsync(s, std::move(request), "download", account, token);
+    Task<HttpResponse> exchange = ExchangeAsync(s, std::move(request), "download", account, session.Token, token);
     co_return co_await exchange;
 }
 
@@ -549,10 +558,10 @@ Task<Core::SubtitleDownload> DownloadCoreAsync(std::shared_ptr<ProviderState> s,
         const ServiceFailure failure = ParseFailure(response.Body);
         const bool quota = failure.ResetAt.has_value() || failure.Remaining == std::int64_t{0};
         if (!quota) {
-            const std::string detail = Scrub(failure.Message, account);
+            const std::string detail = Scrub(failure.Message, account, session.Value->Token);
             throw OpenSubtitlesException(detail.empty() ? "The subtitle service has no such subtitle file." : detail, 406);
         }
-        const std::string message = Scrub(QuotaMessage(failure), account);
+        const std::string message = Scrub(QuotaMessage(failure), account, session.Value->Token);
         if (failure.ResetAt) {
             std::lock_guard lock(s->Mutex);
             s->QuotaBlocks[fingerprint] = QuotaBlock{*failure.ResetAt, message};
@@ -560,7 +569,7 @@ Task<Core::SubtitleDownload> DownloadCoreAsync(std::shared_ptr<ProviderState> s,
         s->Log.Warning("Subtitle download quota is used up: {Message}", message);
         throw OpenSubtitlesException(message, 406);
     }
-    if (!response.IsSuccessStatusCode()) throw ServiceError(response, "download", account);
+    if (!response.IsSuccessStatusCode()) throw ServiceError(response, "download", account, session.Value->Token);
     const auto answer = ParseDownload(response.Body);
     if (!answer || !IsHttpAddress(answer->Link)) {
         throw OpenSubtitlesException("The subtitle service gave no usable download link.", response.StatusCode);

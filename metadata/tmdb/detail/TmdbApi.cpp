@@ -190,16 +190,19 @@ Task<HttpResponse> ExchangeAsync(std::shared_ptr<Core::IHttpClient> client, ApiS
         HttpResponse response;
         std::optional<std::string> failure;
         std::optional<int> failureStatus;
+        Core::HttpRequestError failureKind = Core::HttpRequestError::Unknown;
         try {
             Task<HttpResponse> sending = client->SendAsync(request, token);
             response = co_await sending;
         } catch (const HttpRequestException& error) {
+            // Also the client's own time-out: a failure the viewer is told of, unlike a cancel.
             failure = ScrubKey(error.what(), key);
             failureStatus = error.StatusCode();
+            failureKind = error.RequestError();
         }
         if (failure) {
             logger.Warning("TMDb request {Path} failed: {Reason}", path, *failure);
-            throw HttpRequestException(*failure, failureStatus);
+            throw HttpRequestException(*failure, failureStatus, failureKind);
         }
         logger.Debug("TMDb {Path} answered {Status}", path, response.StatusCode);
         if (response.StatusCode != 429 || attempt > 0) co_return response;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ostream>
+#include <thread>
+
 #include "FakeTmdb.h"
 
 namespace Tavro::Metadata::Tmdb::Tests {
@@ -86,6 +90,48 @@ TEST_F(TmdbFailureTest, TheRateLimitWaitEndsWithTheCallersCancellation) {
     EXPECT_THROW(loading.Result(), Core::OperationCanceledException);
     EXPECT_EQ(tmdb.RequestsTo("/movie/popular").size(), 1u);
 }
+
+struct SlowAnswerCase {
+    const char* name;
+    bool callerCancels;
+};
+void PrintTo(const SlowAnswerCase& value, std::ostream* out) { *out << value.name; }
+
+class TmdbSlowAnswerTest : public ::testing::TestWithParam<SlowAnswerCase> {};
+
+// A slow service is a failure the screens show; only the caller's own cancel ends silently.
+TEST_P(TmdbSlowAnswerTest, AClientTimeOutIsAFailureAndOnlyTheCallersCancelIsACancellation) {
+    TmdbMetadataProviderOptions options;
+    options.RequestTimeout = GetParam().callerCancels ? std::chrono::milliseconds(20000) : std::chrono::milliseconds(300);
+    ProviderFixture fixture(std::string(FakeTmdb::ApiKey), std::nullopt, options);
+    ScriptedResponse slow = Popular();
+    slow.Delay = std::chrono::seconds(20);
+    fixture.Tmdb.AnswerSequence("/movie/popular", {slow});
+    Core::CancellationTokenSource cancellation;
+
+    auto loading = fixture.Provider->GetRowList2Async(std::nullopt, cancellation.Token());
+    if (GetParam().callerCancels) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fixture.Tmdb.RequestsTo("/movie/popular").empty() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        cancellation.Cancel();
+    }
+    try {
+        loading.Result();
+        ADD_FAILURE() << "no failure";
+    } catch (const Core::OperationCanceledException&) {
+        EXPECT_TRUE(GetParam().callerCancels) << "the client's time-out looked like the caller's cancellation";
+    } catch (const Core::HttpRequestException& error) {
+        EXPECT_FALSE(GetParam().callerCancels) << error.what();
+        EXPECT_FALSE(error.StatusCode().has_value());
+        EXPECT_EQ(error.RequestError(), Core::HttpRequestError::TimedOut) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TmdbSlowAnswerTest,
+                         ::testing::Values(SlowAnswerCase{"ClientTimeOut", false}, SlowAnswerCase{"CallerCancels", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TmdbFailureTest, ServiceErrorsAndTransportFailuresAreHttpErrors) {
     tmdb.Answer("/movie/popular", FakeTmdb::ErrorBody(46, "The API is undergoing maintenance."), 503);

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <future>
+#include <ostream>
 #include <thread>
 
 #include "core/Errors.h"
 #include "net/curl/CurlHttpClient.h"
+#include "testing/Gzip.h"
 #include "testing/LocalHttpServer.h"
 
 namespace {
@@ -128,23 +130,84 @@ TEST_F(CurlHttpClientTest, ErrorStatusesAreAnswersNotExceptions) {
     }
 }
 
-TEST_F(CurlHttpClientTest, TimeOutsEndAsCancellation) {
+// The client's own time-out is a failure the caller sees; only the caller's token cancels.
+struct TimeOutCase {
+    const char* name;
+    bool ownTimeout;   // the request's own time-out, else the client's default
+    bool streaming;
+    bool silentBody;   // the headers come at once, then the body stalls
+    bool callerCancels;
+};
+void PrintTo(const TimeOutCase& value, std::ostream* out) { *out << value.name; }
+
+class TimeOutTest : public CurlHttpClientTest, public ::testing::WithParamInterface<TimeOutCase> {};
+
+TEST_P(TimeOutTest, AClientTimeOutIsAFailureAndOnlyTheCallersCancelIsACancellation) {
+    const auto& param = GetParam();
     ScriptedResponse slow = ScriptedResponse::Text(200, "late");
     slow.Delay = std::chrono::seconds(30);
-    server.On("GET", "/slow", slow);
+    ScriptedResponse stalling;
+    stalling.Stream = [](BodyWriter& writer) {
+        writer.Write("first");
+        writer.Sleep(std::chrono::seconds(30));
+    };
+    server.On("GET", "/slow", param.silentBody ? stalling : slow);
 
-    // The request's own time-out, and the client's default.
-    auto request = HttpRequest::Get(server.Url("/slow"));
-    request.Timeout = std::chrono::milliseconds(200);
-    EXPECT_THROW(Await(client.SendAsync(request)), OperationCanceledException);
-
-    CurlHttpClientOptions options;
-    options.Timeout = std::chrono::milliseconds(200);
+    CurlHttpClientOptions options = ShortTimeouts();
+    if (!param.ownTimeout) options.Timeout = std::chrono::milliseconds(200);
     CurlHttpClient impatient(options);
-    EXPECT_THROW(Await(impatient.SendAsync(HttpRequest::Get(server.Url("/slow")))), OperationCanceledException);
-    auto streaming = impatient.SendStreamingAsync(HttpRequest::Get(server.Url("/slow")));
-    EXPECT_THROW(Await(streaming), OperationCanceledException);
+    auto request = HttpRequest::Get(server.Url("/slow"));
+    if (param.ownTimeout) request.Timeout = std::chrono::milliseconds(200);
+    if (param.callerCancels) request.Timeout = std::chrono::seconds(20);
+    CancellationTokenSource cancellation;
+
+    std::exception_ptr failure;
+    try {
+        if (param.streaming) {
+            auto sending = impatient.SendStreamingAsync(request, cancellation.Token());
+            if (param.callerCancels && !param.silentBody) {
+                ASSERT_TRUE(server.WaitForRequests(1));
+                cancellation.Cancel();
+            }
+            const auto response = Await(sending);
+            EXPECT_EQ(response.Body->Read(), "first");
+            if (param.callerCancels) cancellation.Cancel();
+            response.Body->Read();
+        } else {
+            auto sending = impatient.SendAsync(request, cancellation.Token());
+            if (param.callerCancels) {
+                ASSERT_TRUE(server.WaitForRequests(1));
+                cancellation.Cancel();
+            }
+            Await(sending);
+        }
+        ADD_FAILURE() << "no failure";
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OperationCanceledException&) {
+        EXPECT_TRUE(param.callerCancels) << "the client's time-out looked like the caller's cancellation";
+    } catch (const HttpRequestException& error) {
+        EXPECT_FALSE(param.callerCancels) << error.what();
+        EXPECT_EQ(error.RequestError(), HttpRequestError::TimedOut);
+        EXPECT_FALSE(error.StatusCode().has_value());
+        EXPECT_NE(std::string(error.what()).find("timed out"), std::string::npos) << error.what();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeOutTest,
+    ::testing::Values(TimeOutCase{"RequestsOwnTimeOut", true, false, false, false},
+                      TimeOutCase{"ClientsDefaultTimeOut", false, false, false, false},
+                      TimeOutCase{"StreamingBeforeTheHeaders", false, true, false, false},
+                      TimeOutCase{"StreamingBodyFallsSilent", true, true, true, false},
+                      TimeOutCase{"CallerCancelsAWaitingRequest", true, false, false, true},
+                      TimeOutCase{"CallerCancelsAStreamingRequest", true, true, false, true},
+                      TimeOutCase{"CallerCancelsAStalledBody", true, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CurlHttpClientTest, CancellationAbortsATransferInTheMiddleOfItsBody) {
     std::promise<void> firstPieceSent;
@@ -253,22 +316,73 @@ TEST_F(CurlHttpClientTest, BodiesOverTheLimitFail) {
     EXPECT_THROW(Await(strict.SendAsync(HttpRequest::Get(server.Url("/sized")))), HttpRequestException);
 }
 
-TEST_F(CurlHttpClientTest, TransportFailuresCarryNoStatus) {
+TEST_F(CurlHttpClientTest, TransportFailuresCarryNoStatusAndTellTheirKind) {
     server.On("GET", "/dropped", ScriptedResponse::Dropped("partial"));
+    server.On("GET", "/big", ScriptedResponse::Text(200, std::string(100, 'x')));
+    server.On("GET", "/loop", ScriptedResponse::Redirect(307, server.Url("/loop")));
+    ScriptedResponse badlyEncoded = ScriptedResponse::Text(200, "this is not gzip at all");
+    badlyEncoded.Headers.Set("Content-Encoding", "gzip");
+    server.On("GET", "/bad-gzip", badlyEncoded);
     int closedPort = 0;
     {
         LocalHttpServer gone;
         closedPort = gone.Port();
     }
+    const std::string port = std::to_string(server.Port());
+    struct Case {
+        std::string url;
+        HttpRequestError kind;
+        std::optional<std::int64_t> bodyLimit;
+    };
+    const std::vector<Case> cases = {
+        {server.Url("/dropped"), HttpRequestError::ResponseEnded, std::nullopt},
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/", HttpRequestError::ConnectionError, std::nullopt},
+        // TLS spoken to a server that answers plain HTTP: the handshake fails.
+        {"https://127.0.0.1:" + port + "/big", HttpRequestError::SecureConnectionError, std::nullopt},
+        {server.Url("/big"), HttpRequestError::ConfigurationLimitExceeded, 50},
+        {server.Url("/loop"), HttpRequestError::ConfigurationLimitExceeded, std::nullopt},
+        {server.Url("/bad-gzip"), HttpRequestError::InvalidResponse, std::nullopt},
+    };
 
-    for (const auto& url : {server.Url("/dropped"), "http://127.0.0.1:" + std::to_string(closedPort) + "/"}) {
+    for (const auto& [url, kind, bodyLimit] : cases) {
+        auto request = HttpRequest::Get(url);
+        request.MaxResponseBodyBytes = bodyLimit;
         try {
-            Await(client.SendAsync(HttpRequest::Get(url)));
+            Await(client.SendAsync(request));
             ADD_FAILURE() << url;
         } catch (const HttpRequestException& error) {
             EXPECT_FALSE(error.StatusCode().has_value()) << url;
+            EXPECT_EQ(static_cast<int>(error.RequestError()), static_cast<int>(kind)) << url << ": " << error.what();
         }
     }
+}
+
+TEST_F(CurlHttpClientTest, CompressedAnswersAreAskedForAndDecoded) {
+    const std::string text = "1\n00:00:01,000 --> 00:00:02,000\nZkomprimovaný řádek\n\n" + std::string(3000, 'z');
+    ScriptedResponse compressed = ScriptedResponse::Text(200, Tavro::Testing::GzipEncode(text), "application/x-subrip");
+    compressed.Headers.Set("Content-Encoding", "gzip");
+    server.On("GET", "/sub.srt", compressed);
+    server.On("GET", "/plain.srt", ScriptedResponse::Text(200, text, "application/x-subrip"));
+
+    for (const std::string path : {"/sub.srt", "/plain.srt"}) {
+        const auto response = Await(client.SendAsync(HttpRequest::Get(server.Url(path))));
+        EXPECT_EQ(response.Body, text) << path;
+        EXPECT_FALSE(response.Headers.Contains("Content-Encoding")) << path;
+        const auto streamed = Await(client.SendStreamingAsync(HttpRequest::Get(server.Url(path))));
+        std::string body;
+        while (auto piece = streamed.Body->Read()) body += *piece;
+        EXPECT_EQ(body, text) << path;
+        EXPECT_FALSE(streamed.Headers.Contains("Content-Encoding")) << path;
+    }
+    EXPECT_EQ(Await(client.SendAsync(HttpRequest::Get(server.Url("/plain.srt")))).Headers.Get("Content-Length"),
+              std::to_string(text.size()));
+    const auto asked = server.RequestsTo("GET", "/sub.srt").at(0).Header("Accept-Encoding").value_or("");
+    EXPECT_NE(asked.find("gzip"), std::string::npos) << asked;
+
+    // The body limit counts the decoded bytes.
+    auto limited = HttpRequest::Get(server.Url("/sub.srt"));
+    limited.MaxResponseBodyBytes = 1000;
+    EXPECT_THROW(Await(client.SendAsync(limited)), HttpRequestException);
 }
 
 TEST_F(CurlHttpClientTest, StreamingResponseArrivesWithItsHeadersBeforeTheBody) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+
 #include "core/Errors.h"
 #include "core/http/FormUrlEncoding.h"
 #include "core/http/HttpRequest.h"
 #include "core/http/HttpResponse.h"
+#include "core/http/RetryAfter.h"
 
 namespace {
 
@@ -70,6 +75,30 @@ TEST(HttpResponseTest, EnsureSuccessStatusCodeThrowsWithTheStatus) {
             }
         }
     }
+}
+
+TEST(RetryAfterTest, ReadsSecondsAndTheThreeDateFormsFromNow) {
+    using namespace std::chrono;
+    const auto now = sys_days{year{1994} / 11 / 6} + 8h + 49min + 30s;
+    const std::vector<std::pair<std::string, std::optional<milliseconds>>> cases = {
+        {"1", seconds(1)},
+        {" 120 ", seconds(120)},
+        {"0", milliseconds(0)},
+        {"99999999999", hours(24)},
+        {"Sun, 06 Nov 1994 08:49:37 GMT", seconds(7)},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", seconds(7)},
+        {"Sun Nov  6 08:49:37 1994", seconds(7)},
+        {"Sun, 06 Nov 1994 08:00:00 GMT", milliseconds(0)},  // already past
+        {"Mon, 07 Nov 1994 08:49:30 GMT", hours(24)},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"soon", std::nullopt},
+        {"Sun, 31 Feb 1994 08:49:37 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994 25:49:37 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994 08:49:37 CET", std::nullopt},
+    };
+    for (const auto& [value, wait] : cases) EXPECT_EQ(ParseRetryAfter(value, now), wait) << "'" << value << "'";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
+#include "core/async/Clock.h"
 #include "core/async/Task.h"
 #include "platform/os/Handler.h"
 #include "platform/os/Looper.h"
@@ -36,6 +38,19 @@ TEST(HandlerTest, PendingPostsOutliveTheHandlerObject) {
     }
     harness.Advance(100ms);
     EXPECT_EQ(runs, 2);
+}
+
+// A post still pending when everything goes (the long-press timer of a key still held) must not
+// keep its clock alive: the clock's timer holds the post until it fires.
+TEST(HandlerTest, APendingDelayedPostKeepsNoClockAlive) {
+    std::weak_ptr<Core::IClock> clock;
+    {
+        PlatformHarness harness;
+        clock = Core::Clock::Current();
+        Handler handler;
+        handler.PostDelayed([] {}, 1000ms);
+    }
+    EXPECT_TRUE(clock.expired()) << "the clock and the pending post keep each other alive";
 }
 
 TEST(HandlerTest, PostsRunInTimeOrderThenPostOrder) {

@@ -95,5 +95,28 @@ TEST_F(SpeechRecognizerTest, LateAnswersStillReachTheListenerAfterDestroy) {
     EXPECT_EQ(listener->Errors, std::vector<int>{SpeechRecognizer::ErrorClient});
 }
 
+// The recognizer holds its engine; the engine may hold the recognizer only while it listens.
+TEST(SpeechRecognizerLifetimeTest, NeitherAnAnsweredNorARunningRecognitionKeepsEngineAndRecognizerAlive) {
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "still listening");
+        std::weak_ptr<Testing::FakeSpeechEngine> engineLeft;
+        std::weak_ptr<SpeechRecognizer> recognizerLeft;
+        {
+            PlatformHarness harness;
+            harness.GetPlatform().SetApplication(std::make_shared<Application>());
+            auto engine = harness.InstallSpeechEngine();
+            auto recognizer = SpeechRecognizer::CreateSpeechRecognizer(harness.GetPlatform().GetApplication());
+            recognizer->SetRecognitionListener(std::make_shared<RecordingListener>());
+            recognizer->StartListening(Request());
+            if (answered) engine->DeliverResults({"matrix"}, {0.9f});
+            harness.RunUntilIdle();
+            engineLeft = engine;
+            recognizerLeft = recognizer;
+        }
+        EXPECT_TRUE(engineLeft.expired());
+        EXPECT_TRUE(recognizerLeft.expired());
+    }
+}
+
 }  // namespace
 }  // namespace Tavro::Platform::Tests

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <ostream>
 #include <thread>
 
 #include "FakeWebshareService.h"
 #include "core/Errors.h"
+#include "core/async/ManualClock.h"
 #include "core/testing/InMemorySettingsStore.h"
 #include "net/curl/CurlHttpClient.h"
 #include "sources/webshare/WebshareClient.h"
@@ -136,6 +139,122 @@ TEST_F(WebshareClientTest, TransientFailuresAreRetried) {
         EXPECT_EQ(server.RequestsTo("POST", path).size(), 2u) << path;
     }
 }
+
+// Counts the attempts that reach the HTTP client, also those that never reach a server.
+class CountingHttpClient final : public Tavro::Core::IHttpClient {
+public:
+    explicit CountingHttpClient(std::shared_ptr<Tavro::Core::IHttpClient> inner) : m_inner(std::move(inner)) {}
+    Tavro::Core::Task<Tavro::Core::HttpResponse> SendAsync(Tavro::Core::HttpRequest request,
+                                                            Tavro::Core::CancellationToken token) override {
+        ++Sends;
+        return m_inner->SendAsync(std::move(request), token);
+    }
+    Tavro::Core::Task<Tavro::Core::HttpStreamingResponse> SendStreamingAsync(Tavro::Core::HttpRequest request,
+                                                                              Tavro::Core::CancellationToken token) override {
+        ++Sends;
+        return m_inner->SendStreamingAsync(std::move(request), token);
+    }
+    std::atomic<int> Sends{0};
+
+private:
+    std::shared_ptr<Tavro::Core::IHttpClient> m_inner;
+};
+
+enum class Base { Server, Tls, ClosedPort };
+
+struct AttemptCase {
+    const char* name;
+    Base base;
+    ScriptedResponse answer;
+    int attempts;
+};
+void PrintTo(const AttemptCase& value, std::ostream* out) { *out << value.name; }
+
+class RetryKindTest : public WebshareClientTest, public ::testing::WithParamInterface<AttemptCase> {};
+
+TEST_P(RetryKindTest, OnlyFailuresOfTheConnectionAndTransientStatusesAreRetried) {
+    const auto& param = GetParam();
+    int closedPort = 0;
+    {
+        LocalHttpServer gone;
+        closedPort = gone.Port();
+    }
+    auto options = Options();
+    options.MaxResponseBytes = 2048;
+    options.RequestTimeout = std::chrono::milliseconds(300);
+    if (param.base == Base::Tls) options.BaseAddress = "https://127.0.0.1:" + std::to_string(server.Port()) + "/api/";
+    if (param.base == Base::ClosedPort) options.BaseAddress = "http://127.0.0.1:" + std::to_string(closedPort) + "/api/";
+    server.On("POST", "/api/salt/", param.answer);
+    auto counting = std::make_shared<CountingHttpClient>(http);
+    auto measured = std::make_shared<WebshareClient>(counting, std::make_shared<WebshareCredentials>(store), options);
+
+    EXPECT_THROW(measured->SaltAsync("alice").Result(), HttpRequestException);
+    EXPECT_EQ(counting->Sends.load(), param.attempts);
+}
+
+ScriptedResponse Late() {
+    ScriptedResponse answer = ScriptedResponse::Xml(OkSalt);
+    answer.Delay = std::chrono::seconds(20);
+    return answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, RetryKindTest,
+    ::testing::Values(AttemptCase{"AnswerOverTheBodyLimit", Base::Server, ScriptedResponse::Xml(std::string(4096, ' ') + OkSalt), 1},
+                      AttemptCase{"TlsHandshakeFails", Base::Tls, ScriptedResponse::Xml(OkSalt), 1},
+                      AttemptCase{"TimedOutOnceConnected", Base::Server, Late(), 1},
+                      AttemptCase{"NotFound", Base::Server, ScriptedResponse::StatusOnly(404), 1},
+                      AttemptCase{"ConnectionRefused", Base::ClosedPort, ScriptedResponse::Xml(OkSalt), 3},
+                      AttemptCase{"ConnectionBrokenOff", Base::Server, ScriptedResponse::Dropped("<response>"), 3},
+                      AttemptCase{"ServiceUnavailable", Base::Server, ScriptedResponse::StatusOnly(503), 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RetryAfterCase {
+    const char* name;
+    std::optional<std::string> retryAfter;
+    std::chrono::milliseconds wait;
+};
+void PrintTo(const RetryAfterCase& value, std::ostream* out) { *out << value.name; }
+
+class RetryAfterTest : public WebshareClientTest, public ::testing::WithParamInterface<RetryAfterCase> {};
+
+// The waits run on the injected clock: the test moves it and sees when the second attempt goes out.
+TEST_P(RetryAfterTest, TooManyRequestsWaitsWhatRetryAfterAsksWithinTheLongestWait) {
+    const auto clock = std::make_shared<Tavro::Core::ManualClock>();
+    clock->SetWallNow(std::chrono::sys_days{std::chrono::year{2025} / 3 / 14} + std::chrono::hours(9));
+    auto options = Options();
+    options.Retry.FirstDelay = std::chrono::milliseconds(200);
+    options.Retry.MaxDelay = std::chrono::seconds(5);
+    options.Retry.Clock = clock;
+    auto patient = MakeClient(options);
+    ScriptedResponse tooMany = ScriptedResponse::StatusOnly(429);
+    if (GetParam().retryAfter) tooMany.Headers.Set("Retry-After", *GetParam().retryAfter);
+    server.OnSequence("POST", "/api/salt/", {tooMany, ScriptedResponse::Xml(OkSalt)});
+
+    auto salt = patient->SaltAsync("alice");
+    const auto until = std::chrono::steady_clock::now() + Hang;
+    while (clock->PendingTimers() == 0 && !salt.IsCompleted() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(clock->PendingTimers(), 1u) << "no wait before the second attempt";
+    EXPECT_EQ(*clock->NextDue() - clock->SteadyNow(), GetParam().wait);
+
+    clock->Advance(GetParam().wait - std::chrono::milliseconds(1));
+    EXPECT_EQ(clock->PendingTimers(), 1u);
+    EXPECT_EQ(server.RequestsTo("POST", "/api/salt/").size(), 1u);
+    clock->Advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(salt.Result().Salt, "AbCd");
+    EXPECT_EQ(server.RequestsTo("POST", "/api/salt/").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, RetryAfterTest,
+    ::testing::Values(RetryAfterCase{"Seconds", std::string("1"), std::chrono::seconds(1)},
+                      RetryAfterCase{"HttpDate", std::string("Fri, 14 Mar 2025 09:00:02 GMT"), std::chrono::seconds(2)},
+                      RetryAfterCase{"LongerThanTheLongestWait", std::string("3600"), std::chrono::seconds(5)},
+                      RetryAfterCase{"Unreadable", std::string("soon"), std::chrono::milliseconds(200)},
+                      RetryAfterCase{"Absent", std::nullopt, std::chrono::milliseconds(200)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebshareClientTest, OtherStatusesAreNotRetried) {
     for (const int status : {400, 403, 404, 302}) {

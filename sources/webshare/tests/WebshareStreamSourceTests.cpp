@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "FakeWebshareService.h"
 #include "core/Errors.h"
 #include "core/catalogue/StreamSourceException.h"
@@ -94,6 +96,56 @@ TEST_F(WebshareStreamSourceTest, ARefusedSignInIsAWebshareApiException) {
     EXPECT_FALSE(client->HasSession());
     EXPECT_THROW(source->SignInAsync(WebshareLoginHelper("  ", "secret")).Result(), Tavro::Core::ArgumentException);
 }
+
+enum class Failure { Http, Api };
+
+struct HalfSignInCase {
+    const char* name;
+    ScriptedResponse userData;  // the answer to the account read after a successful log-in
+    Failure expected;
+};
+void PrintTo(const HalfSignInCase& value, std::ostream* out) { *out << value.name; }
+
+class HalfSignInTest : public WebshareStreamSourceTest, public ::testing::WithParamInterface<HalfSignInCase> {
+protected:
+    void ExpectSignInFails() {
+        auto signIn = source->SignInAsync(WebshareLoginHelper("alice", "secret"));
+        if (GetParam().expected == Failure::Api) {
+            EXPECT_THROW(signIn.Result(), WebshareApiException);
+        } else {
+            EXPECT_THROW(signIn.Result(), HttpRequestException);
+        }
+    }
+};
+
+// A sign-in either completes with a session or leaves the client as it was before it.
+TEST_P(HalfSignInTest, ASignInWhoseAccountReadFailsLeavesTheClientAsItWas) {
+    server.On("POST", "/api/user_data/", GetParam().userData);
+    ExpectSignInFails();
+    EXPECT_FALSE(client->HasSession());
+    const auto requests = server.RequestCount();
+    EXPECT_THROW(client->UserDataAsync().Result(), InvalidOperationException);
+    EXPECT_EQ(server.RequestCount(), requests);
+}
+
+TEST_P(HalfSignInTest, AFailedSignInKeepsTheSessionTheClientHadBefore) {
+    const auto bob = source->SignInAsync(WebshareLoginHelper("bob", "pass")).Result().SessionToken.value_or("");
+    ASSERT_FALSE(bob.empty());
+    server.On("POST", "/api/user_data/", GetParam().userData);
+    ExpectSignInFails();
+    EXPECT_TRUE(client->HasSession());
+    server.ClearRequests();
+    source->ResolveProtectedLinkAsync(Find("F1"), std::nullopt).Result();
+    EXPECT_EQ(server.RequestsTo("POST", "/api/file_link/").at(0).FormField("wst"), bob);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AccountReads, HalfSignInTest,
+    ::testing::Values(HalfSignInCase{"ServerError", ScriptedResponse::StatusOnly(500), Failure::Http},
+                      HalfSignInCase{"RefusedToken", ScriptedResponse::Xml(FakeWebshareService::Fatal("USER_DATA_FATAL_1", "Not logged in.")), Failure::Api},
+                      HalfSignInCase{"UnreadableAnswer", ScriptedResponse::Text(200, "<html>maintenance</html>", "text/html"), Failure::Http},
+                      HalfSignInCase{"DroppedConnection", ScriptedResponse::Dropped("<response>"), Failure::Http}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebshareStreamSourceTest, AnAccountWithoutSubscriptionIsInactive) {
     const auto result = source->SignInAsync(WebshareLoginHelper("bob", "pass")).Result();

@@ -2,10 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "core/async/ManualClock.h"
@@ -169,17 +175,136 @@ TEST_F(SqliteDatabaseTest, AFileOfTheFirstSchemaIsMigratedAndKeepsItsData) {
     EXPECT_EQ(QueryOnce(db.path, "PRAGMA user_version"), std::to_string(SqliteDatabase::SchemaVersion));
 }
 
-TEST_F(SqliteDatabaseTest, AFileOfANewerSchemaIsNotTouched) {
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct NewerFileCase {
+    const char* name;
+    const char* journalMode;  // the journal the newer program's file uses
+};
+void PrintTo(const NewerFileCase& value, std::ostream* out) { *out << value.name; }
+
+class NewerSchemaTest : public SqliteDatabaseTest, public ::testing::WithParamInterface<NewerFileCase> {};
+
+TEST_P(NewerSchemaTest, AFileOfANewerSchemaIsRefusedAndLeftByteForByte) {
     Await(db.database->OpenAsync());
     db.database.reset();
-    ExecuteOnce(db.path, "PRAGMA user_version = " + std::to_string(SqliteDatabase::SchemaVersion + 1));
+    ExecuteOnce(db.path, std::string("PRAGMA journal_mode = ") + GetParam().journalMode + "; PRAGMA user_version = " +
+                             std::to_string(SqliteDatabase::SchemaVersion + 1) + ";");
+    const auto bytes = FileBytes(db.path);
+    const auto names = FolderNames(db.folder.Path());
+
     db.Reopen();
     EXPECT_THROW(Await(db.database->OpenAsync()), InvalidOperationException);
     SqliteStoreC store(db.database);
     EXPECT_THROW(Await(store.ResetAsync()), InvalidOperationException);
     db.database.reset();
-    EXPECT_EQ(QueryOnce(db.path, "PRAGMA user_version"), std::to_string(SqliteDatabase::SchemaVersion + 1));
+
+    EXPECT_TRUE(FileBytes(db.path) == bytes) << "the refused file was changed";
+    EXPECT_EQ(FolderNames(db.folder.Path()), names);
+    EXPECT_EQ(QueryOnce(db.path, "PRAGMA journal_mode"), GetParam().journalMode);
 }
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, NewerSchemaTest,
+                         ::testing::Values(NewerFileCase{"Wal", "wal"}, NewerFileCase{"RollbackJournal", "delete"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A write transaction of another process on the same file.
+class ForeignWriteLock {
+public:
+    explicit ForeignWriteLock(const std::string& path) {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_connection, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~ForeignWriteLock() {
+        Release();
+        sqlite3_close(m_connection);
+    }
+    void Release() {
+        if (m_held) sqlite3_exec(m_connection, "COMMIT", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+private:
+    sqlite3* m_connection = nullptr;
+    bool m_held = true;
+};
+
+// Tells when the database reports that it waits for a lock.
+class LockWaitSink : public ILogSink {
+public:
+    void Write(const LogRecord& record) override {
+        if (record.Message.find("locked by another program") == std::string::npos) return;
+        std::lock_guard lock(m_mutex);
+        m_waiting = true;
+        m_changed.notify_all();
+    }
+    // True once the wait is reported, false once the task is done without one.
+    bool WaitForLockWait(const Task<>& task) {
+        std::unique_lock lock(m_mutex);
+        while (!m_waiting && !task.IsCompleted()) m_changed.wait_for(lock, std::chrono::milliseconds(5));
+        return m_waiting;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_waiting = false;
+};
+
+struct LockCase {
+    const char* name;
+    std::chrono::milliseconds busyTimeout;
+    bool releasedWhileWaiting;
+    bool saved;
+};
+void PrintTo(const LockCase& value, std::ostream* out) { *out << value.name; }
+
+class BusyTimeoutTest : public SqliteDatabaseTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(BusyTimeoutTest, ASaveWaitsOutAForeignWriteLockWithinTheTimeout) {
+    const auto sink = std::make_shared<LockWaitSink>();
+    auto loggers = std::make_shared<LoggerFactory>(LogLevel::Debug);
+    loggers->AddSink(sink);
+    db.database.reset();
+    db.database = std::make_shared<SqliteDatabase>(db.path, loggers, GetParam().busyTimeout);
+    Await(db.database->OpenAsync());
+    SqliteKeyValueStore store(db.database);
+
+    ForeignWriteLock foreign(db.path);
+    const auto save = store.SetValueAsync("k", "v");
+    ASSERT_TRUE(sink->WaitForLockWait(save)) << "the save did not wait for the lock";
+    if (GetParam().releasedWhileWaiting) foreign.Release();
+    std::string failure;
+    try {
+        save.Wait();
+    } catch (const StorageError& error) {
+        failure = error.what();
+    }
+    foreign.Release();
+
+    if (GetParam().saved) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(Await(store.GetValueAsync("k")), std::optional<std::string>("v"));
+    } else {
+        EXPECT_NE(failure.find("database is locked"), std::string::npos) << failure;
+        EXPECT_EQ(Await(store.GetValueAsync("k")), std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, BusyTimeoutTest,
+                         ::testing::Values(LockCase{"ReleasedWhileWaiting", SqliteDatabase::DefaultBusyTimeout, true, true},
+                                           LockCase{"HeldPastTheTimeout", std::chrono::milliseconds(50), false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqliteDatabaseTest, AnUnopenableFileMakesEveryCallAnInvalidOperation) {
     const std::string path = (db.folder / "missing-folder" / "library.db").string();

@@ -6,6 +6,7 @@
 
 #include "core/subtitlelogic/SubtitleFiles.h"
 #include "core/testing/FakeSubtitleCandidate.h"
+#include "testing/Gzip.h"
 #include "testing/TemporaryDirectory.h"
 
 namespace Tavro::Subtitles::OpenSubtitles::Tests {
@@ -63,6 +64,22 @@ TEST_F(OpenSubtitlesTest, DownloadAsksForTheFileAndTheLinkIsFetchedUnderTheSafeN
     }
     std::sort(everything.begin(), everything.end());
     EXPECT_EQ(everything, (std::vector<std::string>{"cache", "cache/" + name}));
+}
+
+// A server may compress the file although it was not asked to; the stored file is the plain one.
+TEST_F(OpenSubtitlesTest, AGzipEncodedSubtitleIsStoredDecoded) {
+    const std::string content = "1\n00:00:01,000 --> 00:00:02,000\nPříliš žluťoučký kůň\n\n";
+    AnswerLogin("token-1");
+    server.On("POST", "/api/v1/download", DownloadAnswer(server.Url("/temp/779.srt")));
+    ScriptedResponse compressed = ScriptedResponse::Text(200, Testing::GzipEncode(content), "application/x-subrip");
+    compressed.Headers.Set("Content-Encoding", "gzip");
+    server.On("GET", "/temp/779.srt", compressed);
+
+    const auto download = Await(MakeProvider().DownloadAsync(Candidate(779)));
+    Testing::TemporaryDirectory cache;
+    const std::string name = Core::SubtitleFiles::BuildFileName("webshare", "stream-key-2");
+    const std::string path = Await(Core::SubtitleFiles::DownloadAsync(http, download, cache.Path().string(), name));
+    EXPECT_EQ(ReadFile(path), content);
 }
 
 TEST_F(OpenSubtitlesTest, ACandidateOfAnotherKindIsDownloadedByItsNumericId) {

@@ -49,6 +49,10 @@ inline void Await(const Core::Task<>& task) {
 template <class E, class T>
 E AwaitFailure(const Core::Task<T>& task) {
     if (!task.State()->WaitCompleted(Hang)) throw std::runtime_error("The task did not complete.");
+    if (!task.Exception()) {
+        ADD_FAILURE() << "the task did not fail";
+        throw std::runtime_error("The task did not fail.");
+    }
     try {
         std::rethrow_exception(task.Exception());
     } catch (const E& error) {
