@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/browse/MainBrowseActivity.h"
@@ -57,6 +58,18 @@ protected:
             activity.GetSupportFragmentManager().FindFragmentById(MainBrowseActivity::FragmentContainerId()));
     }
 
+    // Runs the loop until the rows run has appended its actions row (the stores answer on the pool).
+    bool WaitForRows(const MainBrowseFragment& fragment) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (true) {
+            harness->RunUntilIdle();
+            const auto ids = HeaderIds(fragment);
+            if (!ids.empty() && ids.back() == MainRowHeaderId::Actions) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     static std::vector<std::int64_t> HeaderIds(const MainBrowseFragment& fragment) {
         std::vector<std::int64_t> ids;
         const auto& rows = fragment.RowsAdapter();
@@ -77,6 +90,7 @@ TEST_F(MainBrowseTest, DemoCatalogueRowsShowWithTheActionsRowLast) {
     ASSERT_TRUE(activity);
     auto fragment = Fragment(*activity);
     ASSERT_TRUE(fragment);
+    ASSERT_TRUE(WaitForRows(*fragment));
     const auto ids = HeaderIds(*fragment);
     ASSERT_GE(ids.size(), 2u);
     EXPECT_EQ(ids.front(), MainRowHeaderId::CatalogueA);
@@ -90,6 +104,7 @@ TEST_F(MainBrowseTest, DemoCatalogueRowsShowWithTheActionsRowLast) {
 TEST_F(MainBrowseTest, ATitleCardOpensTheStreamSearchForIt) {
     auto activity = OpenBrowse();
     auto fragment = Fragment(*activity);
+    ASSERT_TRUE(WaitForRows(*fragment));
     auto row = std::dynamic_pointer_cast<Platform::ListRow>(fragment->RowsAdapter()->Get(0));
     ASSERT_TRUE(row);
     auto card = row->GetAdapter()->Get(0);
@@ -154,7 +169,7 @@ TEST_F(MainBrowseTest, BackIsATwoPressExit) {
 }
 
 TEST_F(MainBrowseTest, StartSetsTheFlagsAndTheTextExtra) {
-    StartApplication();
+    auto activity = OpenBrowse();
     struct Case {
         bool clearTask;
         std::optional<std::string> text;
@@ -167,14 +182,17 @@ TEST_F(MainBrowseTest, StartSetsTheFlagsAndTheTextExtra) {
         {true, std::nullopt, newTask, std::nullopt}, {true, "", newTask, std::nullopt}, {true, "x", newTask, "x"},
         {false, std::nullopt, toTop, std::nullopt},  {false, "", toTop, std::nullopt},  {false, "x", toTop, "x"},
     };
-    auto context = harness->TopActivity();
-    ASSERT_TRUE(context);
     for (const auto& c : cases) {
-        MainBrowseActivity::Start(context.get(), c.clearTask, c.text);
-        harness->RunUntilIdle();
-        const auto& request = harness->StartedIntents().back().Request;
+        SCOPED_TRACE(std::to_string(c.clearTask) + " " + c.text.value_or("none"));
+        const auto before = harness->StartedIntents().size();
+        MainBrowseActivity::Start(activity.get(), c.clearTask, c.text);
+        ASSERT_GT(harness->StartedIntents().size(), before);
+        const auto& request = harness->StartedIntents()[before].Request;
         EXPECT_EQ(request.GetFlags() & (newTask | toTop), c.flags);
         EXPECT_EQ(request.GetStringExtra(MainBrowseActivity::ExtraText), c.extra);
+        harness->RunUntilIdle();
+        activity = harness->TopActivity<MainBrowseActivity>();
+        ASSERT_TRUE(activity);
     }
     EXPECT_THROW(MainBrowseActivity::Start(nullptr, true), Core::ArgumentNullException);
 }
