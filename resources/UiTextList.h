@@ -262,4 +262,42 @@
     X(JobPasswordConfirm, 0, "Stáhnout", "Download")                                                           \
     X(JobStarted, 1, "Stahování souboru {0} začalo.", "Downloading {0} has started.")                          \
     X(JobsStarted, 1, "Spuštěná stahování: {0}", "Downloads started: {0}")                                     \
-    X(JobStartFailed, 0, "Stahování se nepodařilo spustit.", "The download could not be started.")
+    X(JobStartFailed, 0, "Stahování se nepodařilo spustit.", "The download could not be started.")             \
+    X(HeaderSubtitleTracks, 1, "Titulky: {0}", "Subtitles: {0}") \
+    /* ---- main browse ---- */ \
+    X(BrowseTitle, 0, "Tavro", "Tavro") \
+    X(BrowseBackAgain, 0, "Pro odchod stiskněte Zpět ještě jednou", "Press Back again to leave") \
+    X(BrowseRowSavedList, 0, "Můj seznam", "My list") \
+    X(BrowseRowHistory, 0, "Rozkoukané", "Keep watching") \
+    X(BrowseRowContinueWatching, 0, "Pokračovat ve sledování", "Continue watching") \
+    X(BrowseRowRecentStreams, 0, "Naposledy přehrané", "Recently played") \
+    X(BrowseRowJobs, 0, "Stahování", "Downloads") \
+    X(BrowseRowCatalogueA, 0, "Populární filmy", "Popular films") \
+    X(BrowseRowCatalogueB, 0, "Populární seriály", "Popular series") \
+    X(BrowseRowCatalogueC, 0, "Nejlépe hodnocené", "Top rated") \
+    X(BrowseRowCatalogueLanguage, 1, "Z oblasti: {0}", "From: {0}") \
+    X(BrowseRowCatalogueE, 0, "Právě v kinech", "Now in cinemas") \
+    X(BrowseRowCatalogueF, 0, "Brzy", "Coming soon") \
+    X(BrowseRowCatalogueG, 0, "Nové seriály", "New series") \
+    X(BrowseRowCatalogueH, 0, "Právě se vysílá", "On the air") \
+    X(BrowseRowCatalogueI, 0, "Oblíbené seriály", "Favourite series") \
+    X(BrowseRowCatalogueJ, 0, "Objevujte", "Discover") \
+    X(BrowseRowRelated, 1, "Podobné jako {0}", "Because you watched {0}") \
+    X(BrowseRowSearchHistory, 0, "Hledání", "Searches") \
+    X(BrowseRowActions, 0, "Další možnosti", "More options") \
+    X(BrowseActionCategoriesA, 0, "Filmy podle žánru", "Films by genre") \
+    X(BrowseActionCategoriesB, 0, "Seriály podle žánru", "Series by genre") \
+    X(BrowseActionRowsPage, 0, "Hledat v katalogu", "Search the catalogue") \
+    X(BrowseActionSettings, 0, "Nastavení", "Settings") \
+    X(BrowseNothingTitle, 0, "Zatím tu nic není", "Nothing to show yet") \
+    X(BrowseNothingDetail, 0, "Vyhledejte pořad lupou nahoře nebo otevřete nastavení.", "Search for something with the magnifier above, or open the settings.") \
+    X(BrowseLoadFailedTitle, 0, "Obsah se nepodařilo načíst", "The rows could not be loaded") \
+    X(BrowseLoadFailedDetail, 0, "Zkuste to prosím později znovu.", "Please try again later.") \
+    X(BrowseInProgressCaption, 2, "{0} · {1}", "{0} · {1}") \
+    X(BrowseScreenMissing, 0, "Tato obrazovka zatím není k dispozici", "This screen is not available yet") \
+    X(BrowseLanguageCs, 0, "Česko", "Czechia") \
+    X(BrowseLanguageSk, 0, "Slovensko", "Slovakia") \
+    X(BrowseLanguageEn, 0, "anglicky mluvící země", "English-speaking countries") \
+    X(BrowseLanguageDe, 0, "Německo", "Germany") \
+    X(BrowseLanguageFr, 0, "Francie", "France") \
+    X(BrowseLanguageEs, 0, "Španělsko", "Spain")

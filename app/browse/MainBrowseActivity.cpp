@@ -1,10 +1,66 @@
 #include "app/browse/MainBrowseActivity.h"
 
+#include "app/browse/MainBrowseFragment.h"
+#include "app/browse/MainBrowseHooks.h"
+#include "app/catalogue/ScreenHeader.h"
+#include "app/host/LauncherGates.h"
+#include "app/host/MainApplication.h"
+#include "app/uikit/StatusPanel.h"
 #include "core/Errors.h"
+#include "core/catalogue/CatalogTitle.h"
+#include "core/di/ServiceCollection.h"
+#include "core/logging/Logger.h"
 #include "platform/app/Context.h"
 #include "platform/app/Intent.h"
+#include "platform/app/LayoutInflater.h"
+#include "platform/content/Resources.h"
+#include "platform/leanback/LeanbackStyle.h"
+#include "platform/os/SystemClock.h"
+#include "platform/view/Gravity.h"
+#include "platform/view/LayoutParams.h"
+#include "platform/widget/FrameLayout.h"
+#include "platform/widget/LinearLayout.h"
+#include "platform/widget/Toast.h"
+#include "resources/UiTexts.h"
 
 namespace Tavro::App {
+
+namespace {
+
+Core::Logger BrowseLogger() {
+    auto services = MainApplication::Services();
+    auto loggers = services ? services->GetService<Core::LoggerFactory>() : nullptr;
+    return loggers ? loggers->CreateLogger("MainBrowseActivity") : Core::Logger{};
+}
+
+// The header on top, the rows below it; the status panel and the busy indicator over the rows.
+std::shared_ptr<Platform::View> BuildLayout(Platform::Context& context) {
+    using Platform::LayoutParams;
+    auto root = std::make_shared<Platform::FrameLayout>(&context);
+    root->SetBackgroundColor(Platform::LeanbackStyle::Background);
+    auto column = std::make_shared<Platform::LinearLayout>(&context, Platform::LinearLayout::Vertical);
+    column->AddView(ScreenHeader::CreateView(context),
+                    std::make_shared<Platform::LinearLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent));
+    auto container = std::make_shared<Platform::FrameLayout>(&context);
+    container->SetId(MainBrowseActivity::FragmentContainerId());
+    auto containerParams = std::make_shared<Platform::LinearLayoutParams>(LayoutParams::MatchParent, 0);
+    containerParams->Weight = 1.0f;
+    column->AddView(container, containerParams);
+    root->AddView(column, std::make_shared<Platform::FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::MatchParent));
+    root->AddView(StatusPanel::CreateView(context),
+                  std::make_shared<Platform::FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent,
+                                                                Platform::Gravity::Center));
+    root->AddView(LoadingIndicator::CreateView(context),
+                  std::make_shared<Platform::FrameLayoutParams>(LayoutParams::WrapContent, LayoutParams::WrapContent,
+                                                                Platform::Gravity::Center));
+    return root;
+}
+
+}  // namespace
+
+int MainBrowseActivity::FragmentContainerId() {
+    return Platform::Resources::Instance().RegisterIdentifier("main_browse_fragment", "id");
+}
 
 void MainBrowseActivity::Start(Platform::Context* context, bool clearTask, std::optional<std::string> text) {
     if (!context) throw Core::ArgumentNullException("context");
@@ -13,6 +69,81 @@ void MainBrowseActivity::Start(Platform::Context* context, bool clearTask, std::
                               : Platform::Intent::FlagActivityClearTop | Platform::Intent::FlagActivitySingleTop);
     if (text && !text->empty()) intent.PutExtra(ExtraText, *text);
     context->StartActivity(intent);
+}
+
+void MainBrowseActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
+    Activity::OnCreate(savedInstanceState);
+    if (!Platform::LayoutInflater::Has(LayoutName)) Platform::LayoutInflater::Register(LayoutName, BuildLayout);
+    SetContentView(LayoutName);
+    m_statusPanel = StatusPanel::Find(this);
+    m_header = ScreenHeader::Attach(this);
+    m_busy = LoadingIndicator::Find(this);
+    m_lastBackPress = 0;
+    // After a re-creation the platform restores the fragment.
+    if (!savedInstanceState) {
+        GetSupportFragmentManager().BeginTransaction().Add(FragmentContainerId(), std::make_shared<MainBrowseFragment>()).Commit();
+    }
+    RunStartChecksAsync();
+}
+
+Core::Task<> MainBrowseActivity::RunStartChecksAsync() {
+    auto self = std::static_pointer_cast<MainBrowseActivity>(shared_from_this());
+    auto gates = LauncherGates::Current();
+    if (gates.RefreshStartGate) {
+        auto refreshing = gates.RefreshStartGate(self);
+        if (co_await refreshing) co_return;
+    }
+    const auto& hooks = MainBrowseHooks::Current();
+    if (hooks.ShowPendingCrashReport) {
+        hooks.ShowPendingCrashReport(self);
+    } else {
+        BrowseLogger().Debug("No crash report offer is wired in; skipped");
+    }
+}
+
+void MainBrowseActivity::OnBackPressed() {
+    const std::int64_t now = Platform::SystemClock::UptimeMillis();
+    if (now - m_lastBackPress < BackExitWindowMillis) {
+        if (m_backToast) m_backToast->Cancel();
+        m_backToast.reset();
+        Activity::OnBackPressed();
+        return;
+    }
+    m_lastBackPress = now;
+    if (m_backToast) m_backToast->Cancel();
+    m_backToast = Platform::Toast::MakeText(this, Resources::UiTexts::BrowseBackAgain(), Platform::Toast::LengthShort);
+    m_backToast->Show();
+}
+
+void MainBrowseActivity::ShowStatusPanel(const std::string& title, const std::optional<std::string>& detail) {
+    if (m_statusPanel) m_statusPanel->Show(title, detail);
+}
+
+void MainBrowseActivity::HideStatusPanel() {
+    if (m_statusPanel) m_statusPanel->Hide();
+}
+
+std::optional<LoadingIndicatorLease> MainBrowseActivity::ShowBusy() {
+    if (!m_busy) return std::nullopt;
+    return m_busy->Show();
+}
+
+void MainBrowseActivity::ShowTitleHeader(const Core::CatalogTitle* title, const std::optional<std::string>& extra) {
+    if (!m_header) return;
+    if (!title) {
+        m_header->Hide();
+        return;
+    }
+    m_header->ShowStatus(title, extra);
+}
+
+void MainBrowseActivity::ShowTextHeader(const std::string& text, const Core::MediaDetails* details) {
+    if (!m_header) return;
+    if (!details || text.empty()) {
+        m_header->Hide();
+        return;
+    }
+    m_header->ShowDetail(text, details);
 }
 
 }  // namespace Tavro::App

@@ -6,6 +6,7 @@
 
 #include "app/backend/BackendClient.h"
 #include "app/backend/BackendRecordActivity.h"
+#include "app/browse/MainBrowseActivity.h"
 #include "app/backend/BackendRecordsClient.h"
 #include "app/backend/FeedbackService.h"
 #include "app/host/ActivityTracker.h"
@@ -221,6 +222,7 @@ void MainApplication::RegisterActivities() {
     auto& registry = Platform::ActivityRegistry::Instance();
     registry.RegisterActivity<LauncherActivity>(LauncherActivity::ClassName);
     registry.RegisterActivity<BackendRecordActivity>(BackendRecordActivity::ClassName);
+    registry.RegisterActivity<MainBrowseActivity>(MainBrowseActivity::ClassName);
     SettingsScreens::RegisterActivities();
     registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
     registry.RegisterComponent(JobNotificationService::ClassName, "service");

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/browse/MainBrowseActivity.h"
 #include "app/host/LauncherActivity.h"
 #include "app/player/PlayerActivity.h"
 #include "app/settings/SettingsHostActivity.h"
@@ -44,7 +43,7 @@ std::string ValueText(const Platform::Bundle::Value& value) {
 
 const std::vector<std::string>& PendingScreenActivity::StandInNames() {
     static const std::vector<std::string> names = {
-        MainBrowseActivity::ClassName, StreamSearchActivity::ClassName, PlayerActivity::ClassName,
+        StreamSearchActivity::ClassName, PlayerActivity::ClassName,
         SetupScreens::SetupActivity, SettingsHostActivity::ClassName};
     return names;
 }

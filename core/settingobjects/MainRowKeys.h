@@ -31,4 +31,13 @@ struct MainRowKeys {
     static const std::vector<std::string>& All();
 };
 
+// The ids of the main browse screen's actions row. The first three can be hidden like rows (the
+// hidden-rows setting holds their ids); Settings is always there.
+struct MainActionKeys {
+    static constexpr std::string_view CategoriesA = "action-categories-a";
+    static constexpr std::string_view CategoriesB = "action-categories-b";
+    static constexpr std::string_view RowsPage = "action-rows-page";
+    static constexpr std::string_view Settings = "action-settings";
+};
+
 }  // namespace Tavro::Core

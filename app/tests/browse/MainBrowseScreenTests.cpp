@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/browse/MainBrowseActivity.h"
+#include "app/browse/MainBrowseFragment.h"
+#include "app/browse/MainBrowseHooks.h"
+#include "app/host/LauncherGates.h"
+#include "app/streamsearch/StreamSearchActivity.h"
+#include "app/tests/host/HostFixture.h"
+#include "app/uikit/CardObjects.h"
+#include "core/settingobjects/MainRowKeys.h"
+#include "platform/app/Intent.h"
+#include "platform/leanback/ObjectAdapter.h"
+#include "platform/leanback/Row.h"
+#include "resources/UiTexts.h"
+
+namespace Tavro::App {
+namespace {
+
+using namespace std::chrono_literals;
+using Platform::Intent;
+
+class MainBrowseTest : public TestSupport::HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        MainBrowseFragment::ResetStartChecksForTesting();
+        MainBrowseHooks::Current() = {};
+    }
+    void TearDown() override {
+        MainBrowseHooks::Current() = {};
+        HostFixture::TearDown();
+    }
+
+    std::shared_ptr<MainBrowseActivity> OpenBrowse() {
+        StartApplication();
+        auto gates = LauncherGates::Current();
+        gates.RefreshStartGate = [this](LauncherGates::ActivityPtr) {
+            ++gateCalls;
+            return Core::Task<>::FromResult(gateTakesOver);
+        };
+        LauncherGates::SetCurrent(gates);
+        MainBrowseHooks::Current().ShowPendingCrashReport = [this](MainBrowseHooks::ActivityPtr) { ++crashOffers; };
+        Intent intent(Intent::ActionMain);
+        intent.SetComponent(MainBrowseActivity::ClassName);
+        auto activity = harness->StartActivity<MainBrowseActivity>(intent);
+        harness->RunUntilIdle();
+        return activity;
+    }
+
+    std::shared_ptr<MainBrowseFragment> Fragment(MainBrowseActivity& activity) {
+        return std::dynamic_pointer_cast<MainBrowseFragment>(
+            activity.GetSupportFragmentManager().FindFragmentById(MainBrowseActivity::FragmentContainerId()));
+    }
+
+    // Runs the loop until the rows run has appended its actions row (the stores answer on the pool).
+    bool WaitForRows(const MainBrowseFragment& fragment) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (true) {
+            harness->RunUntilIdle();
+            const auto ids = HeaderIds(fragment);
+            if (!ids.empty() && ids.back() == MainRowHeaderId::Actions) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    static std::vector<std::int64_t> HeaderIds(const MainBrowseFragment& fragment) {
+        std::vector<std::int64_t> ids;
+        const auto& rows = fragment.RowsAdapter();
+        for (int i = 0; i < rows->Size(); ++i) {
+            auto row = std::dynamic_pointer_cast<Platform::ListRow>(rows->Get(i));
+            ids.push_back(row && row->GetHeaderItem() ? row->GetHeaderItem()->GetId() : -1);
+        }
+        return ids;
+    }
+
+    int gateCalls = 0;
+    int crashOffers = 0;
+    bool gateTakesOver = false;
+};
+
+TEST_F(MainBrowseTest, DemoCatalogueRowsShowWithTheActionsRowLast) {
+    auto activity = OpenBrowse();
+    ASSERT_TRUE(activity);
+    auto fragment = Fragment(*activity);
+    ASSERT_TRUE(fragment);
+    ASSERT_TRUE(WaitForRows(*fragment));
+    const auto ids = HeaderIds(*fragment);
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(ids.front(), MainRowHeaderId::CatalogueA);
+    EXPECT_EQ(ids.back(), MainRowHeaderId::Actions);
+    // Without a region chosen the region row is left out (it would repeat another row).
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), MainRowHeaderId::CatalogueLanguage), 0);
+    EXPECT_EQ(gateCalls, 1);
+    EXPECT_EQ(crashOffers, 1);
+}
+
+TEST_F(MainBrowseTest, ATitleCardOpensTheStreamSearchForIt) {
+    auto activity = OpenBrowse();
+    auto fragment = Fragment(*activity);
+    ASSERT_TRUE(WaitForRows(*fragment));
+    auto row = std::dynamic_pointer_cast<Platform::ListRow>(fragment->RowsAdapter()->Get(0));
+    ASSERT_TRUE(row);
+    auto card = row->GetAdapter()->Get(0);
+    ASSERT_TRUE(IsExactly<TitleCardObject>(card));
+    const auto name = static_cast<const TitleCardObject&>(*card).Model().Title().Name();
+
+    fragment->OnItemClicked(card);
+    harness->RunUntilIdle();
+    const auto& started = harness->StartedIntents();
+    ASSERT_FALSE(started.empty());
+    const auto& last = started.back().Request;
+    EXPECT_EQ(last.GetComponent(), StreamSearchActivity::ClassName);
+    EXPECT_EQ(last.GetStringExtra(StreamSearchActivity::ExtraTitleText), name);
+}
+
+TEST_F(MainBrowseTest, TheSearchAffordanceOpensAnEmptyStreamSearch) {
+    auto activity = OpenBrowse();
+    Fragment(*activity)->OnSearchClick();
+    harness->RunUntilIdle();
+    const auto& last = harness->StartedIntents().back().Request;
+    EXPECT_EQ(last.GetComponent(), StreamSearchActivity::ClassName);
+    EXPECT_FALSE(last.GetStringExtra(StreamSearchActivity::ExtraQuery));
+    EXPECT_FALSE(last.GetStringExtra(StreamSearchActivity::ExtraTitleText));
+}
+
+TEST_F(MainBrowseTest, AStartGateThatTakesOverMeansNoCrashOffer) {
+    gateTakesOver = true;
+    auto activity = OpenBrowse();
+    EXPECT_EQ(gateCalls, 1);
+    EXPECT_EQ(crashOffers, 0);
+}
+
+TEST_F(MainBrowseTest, BackIsATwoPressExit) {
+    struct Case {
+        std::vector<std::chrono::milliseconds> gaps;  // before each press after the first
+        std::size_t toasts;
+        bool closed;
+    };
+    const std::vector<Case> cases = {
+        {{1999ms}, 1, true},
+        {{2000ms}, 2, false},
+        {{2500ms, 500ms}, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gaps.front().count());
+        Restart();
+        auto activity = OpenBrowse();
+        const auto toastsBefore = harness->Toasts().size();
+        activity->OnBackPressed();
+        for (auto gap : c.gaps) {
+            harness->Advance(gap);
+            activity->OnBackPressed();
+        }
+        harness->RunUntilIdle();
+        std::size_t backToasts = 0;
+        for (std::size_t i = toastsBefore; i < harness->Toasts().size(); ++i) {
+            if (harness->Toasts()[i].Text == Resources::UiTexts::BrowseBackAgain()) ++backToasts;
+        }
+        EXPECT_EQ(backToasts, c.toasts);
+        EXPECT_EQ(activity->IsFinishing() || activity->IsDestroyed(), c.closed);
+    }
+}
+
+TEST_F(MainBrowseTest, StartSetsTheFlagsAndTheTextExtra) {
+    auto activity = OpenBrowse();
+    struct Case {
+        bool clearTask;
+        std::optional<std::string> text;
+        int flags;
+        std::optional<std::string> extra;
+    };
+    const int newTask = Intent::FlagActivityNewTask | Intent::FlagActivityClearTask;
+    const int toTop = Intent::FlagActivityClearTop | Intent::FlagActivitySingleTop;
+    const std::vector<Case> cases = {
+        {true, std::nullopt, newTask, std::nullopt}, {true, "", newTask, std::nullopt}, {true, "x", newTask, "x"},
+        {false, std::nullopt, toTop, std::nullopt},  {false, "", toTop, std::nullopt},  {false, "x", toTop, "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.clearTask) + " " + c.text.value_or("none"));
+        const auto before = harness->StartedIntents().size();
+        MainBrowseActivity::Start(activity.get(), c.clearTask, c.text);
+        ASSERT_GT(harness->StartedIntents().size(), before);
+        const auto& request = harness->StartedIntents()[before].Request;
+        EXPECT_EQ(request.GetFlags() & (newTask | toTop), c.flags);
+        EXPECT_EQ(request.GetStringExtra(MainBrowseActivity::ExtraText), c.extra);
+        harness->RunUntilIdle();
+        activity = harness->TopActivity<MainBrowseActivity>();
+        ASSERT_TRUE(activity);
+    }
+    EXPECT_THROW(MainBrowseActivity::Start(nullptr, true), Core::ArgumentNullException);
+}
+
+TEST(MainBrowseLanguageLabel, KnownCodesAreNamedOthersPassUnchanged) {
+    EXPECT_EQ(MainBrowseFragment::LanguageLabel("cs"), Resources::UiTexts::BrowseLanguageCs());
+    EXPECT_EQ(MainBrowseFragment::LanguageLabel("CS"), std::optional<std::string>("CS"));
+    EXPECT_EQ(MainBrowseFragment::LanguageLabel("xx"), std::optional<std::string>("xx"));
+    EXPECT_EQ(MainBrowseFragment::LanguageLabel(""), std::optional<std::string>(""));
+    EXPECT_EQ(MainBrowseFragment::LanguageLabel(std::nullopt), std::nullopt);
+}
+
+}  // namespace
+}  // namespace Tavro::App
