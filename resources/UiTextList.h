@@ -263,7 +263,6 @@
     X(JobStarted, 1, "Stahování souboru {0} začalo.", "Downloading {0} has started.")                          \
     X(JobsStarted, 1, "Spuštěná stahování: {0}", "Downloads started: {0}")                                     \
     X(JobStartFailed, 0, "Stahování se nepodařilo spustit.", "The download could not be started.")             \
-    X(HeaderSubtitleTracks, 1, "Titulky: {0}", "Subtitles: {0}") \
     /* ---- main browse ---- */ \
     X(BrowseTitle, 0, "Tavro", "Tavro") \
     X(BrowseBackAgain, 0, "Pro odchod stiskněte Zpět ještě jednou", "Press Back again to leave") \

@@ -1,7 +1,7 @@
 #include "app/browse/MainBrowseActivity.h"
 
 #include "app/browse/MainBrowseFragment.h"
-#include "app/browse/MainBrowseHooks.h"
+#include "app/host/GlobalErrorHandler.h"
 #include "app/catalogue/ScreenHeader.h"
 #include "app/host/LauncherGates.h"
 #include "app/host/MainApplication.h"
@@ -93,12 +93,7 @@ Core::Task<> MainBrowseActivity::RunStartChecksAsync() {
         auto refreshing = gates.RefreshStartGate(self);
         if (co_await refreshing) co_return;
     }
-    const auto& hooks = MainBrowseHooks::Current();
-    if (hooks.ShowPendingCrashReport) {
-        hooks.ShowPendingCrashReport(self);
-    } else {
-        BrowseLogger().Debug("No crash report offer is wired in; skipped");
-    }
+    GlobalErrorHandler::ShowPendingCrashReport(self.get());
 }
 
 void MainBrowseActivity::OnBackPressed() {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/browse/MainBrowseActivity.h"
-#include "app/browse/MainBrowseHooks.h"
+#include "app/host/AppHelpers.h"
+#include "app/host/LibraryTasks.h"
+#include "app/host/UpdateActions.h"
 #include "app/browse/WatchProgressQueries.h"
 #include "app/catalogue/ScreenHeader.h"
 #include "app/host/AppService.h"
@@ -505,11 +507,8 @@ Core::Task<> MainBrowseFragment::LoadRowsAsync() {
     std::shared_ptr<ArrayObjectAdapter> jobAdapter;
     if (m_jobCardPresenter && !Hidden(hidden, Keys::Jobs)) {
         try {
-            std::set<std::string> marks;
-            if (const auto& getJobList = MainBrowseHooks::Current().GetJobList) {
-                auto reading = getJobList();
-                marks = co_await reading;
-            }
+            auto listing = LibraryTasks::GetJobListAsync();
+            const std::set<std::string> marks = co_await listing;
             if (auto jobStore = TryGet<Core::IJobStore>(services)) {
                 auto reading = jobStore->GetJobsAsync();
                 auto jobs = co_await reading;
@@ -955,26 +954,18 @@ Core::Task<bool> MainBrowseFragment::RunAccountCheckOnceAsync() {
     auto activity = GetActivity();
     if (!activity) co_return false;
     s_accountCheckDone = true;
-    const auto& reminder = MainBrowseHooks::Current().ShowAccountReminder;
-    if (!reminder) {
-        FragmentLogger().Debug("No account reminder is wired in; skipped");
-        co_return false;
-    }
-    auto showing = reminder(activity);
+    auto showing = AppService::ShowAccountReminderAsync(activity.get());
     co_return co_await showing;
 }
 
 Core::Task<> MainBrowseFragment::RunUpdateOfferOnceAsync() {
     auto self = std::static_pointer_cast<MainBrowseFragment>(shared_from_this());
     if (s_updateOfferDone.exchange(true)) co_return;
-    const auto& check = MainBrowseHooks::Current().CheckUpdatesAutomatically;
-    if (!check) {
-        FragmentLogger().Debug("No automatic update check is wired in; skipped");
-        co_return;
-    }
+    auto actions = AppHelpers::GetUpdateActions();
+    if (!actions) co_return;
     auto activity = GetActivity();
     if (!activity) co_return;
-    auto checking = check(activity);
+    auto checking = actions->CheckAutomaticallyAsync(activity.get(), AppHelpers::GetVersionCode(activity.get()));
     co_await checking;
 }
 

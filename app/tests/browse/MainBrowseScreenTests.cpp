@@ -8,7 +8,8 @@
 
 #include "app/browse/MainBrowseActivity.h"
 #include "app/browse/MainBrowseFragment.h"
-#include "app/browse/MainBrowseHooks.h"
+#include "app/host/GlobalErrorHandler.h"
+#include "core/diagnostics/CrashReport.h"
 #include "app/host/LauncherGates.h"
 #include "app/streamsearch/StreamSearchActivity.h"
 #include "app/tests/host/HostFixture.h"
@@ -30,11 +31,6 @@ protected:
     void SetUp() override {
         HostFixture::SetUp();
         MainBrowseFragment::ResetStartChecksForTesting();
-        MainBrowseHooks::Current() = {};
-    }
-    void TearDown() override {
-        MainBrowseHooks::Current() = {};
-        HostFixture::TearDown();
     }
 
     std::shared_ptr<MainBrowseActivity> OpenBrowse() {
@@ -45,7 +41,9 @@ protected:
             return Core::Task<>::FromResult(gateTakesOver);
         };
         LauncherGates::SetCurrent(gates);
-        MainBrowseHooks::Current().ShowPendingCrashReport = [this](MainBrowseHooks::ActivityPtr) { ++crashOffers; };
+        // A crash of an earlier run waits to be offered.
+        CrashStore()->Write(Core::CrashReport::Create(std::runtime_error("earlier crash"), "0.1.0",
+                                                      std::chrono::system_clock::now()));
         Intent intent(Intent::ActionMain);
         intent.SetComponent(MainBrowseActivity::ClassName);
         auto activity = harness->StartActivity<MainBrowseActivity>(intent);
@@ -81,7 +79,11 @@ protected:
     }
 
     int gateCalls = 0;
-    int crashOffers = 0;
+    std::shared_ptr<Core::CrashReportStore> CrashStore() {
+        return GlobalErrorHandler::CreateCrashStore(harness->GetPlatform().GetApplication());
+    }
+    // The offer was made: the stored report is gone (it is offered once).
+    bool CrashOffered() { return !CrashStore()->ReadPending(); }
     bool gateTakesOver = false;
 };
 
@@ -98,7 +100,8 @@ TEST_F(MainBrowseTest, DemoCatalogueRowsShowWithTheActionsRowLast) {
     // Without a region chosen the region row is left out (it would repeat another row).
     EXPECT_EQ(std::count(ids.begin(), ids.end(), MainRowHeaderId::CatalogueLanguage), 0);
     EXPECT_EQ(gateCalls, 1);
-    EXPECT_EQ(crashOffers, 1);
+    EXPECT_TRUE(CrashOffered());
+    EXPECT_TRUE(harness->ShownDialog());
 }
 
 TEST_F(MainBrowseTest, ATitleCardOpensTheStreamSearchForIt) {
@@ -134,7 +137,7 @@ TEST_F(MainBrowseTest, AStartGateThatTakesOverMeansNoCrashOffer) {
     gateTakesOver = true;
     auto activity = OpenBrowse();
     EXPECT_EQ(gateCalls, 1);
-    EXPECT_EQ(crashOffers, 0);
+    EXPECT_FALSE(CrashOffered());
 }
 
 TEST_F(MainBrowseTest, BackIsATwoPressExit) {
