@@ -5,7 +5,6 @@
 #include "app/browse/MainBrowseActivity.h"
 #include "app/host/LauncherActivity.h"
 #include "app/player/PlayerActivity.h"
-#include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/streamsearch/StreamSearchActivity.h"
 #include "app/uikit/TextFormat.h"
@@ -45,7 +44,7 @@ std::string ValueText(const Platform::Bundle::Value& value) {
 const std::vector<std::string>& PendingScreenActivity::StandInNames() {
     static const std::vector<std::string> names = {
         MainBrowseActivity::ClassName, StreamSearchActivity::ClassName, PlayerActivity::ClassName,
-        SetupScreens::SetupActivity, SettingsHostActivity::ClassName};
+        SetupScreens::SetupActivity};
     return names;
 }
 
