@@ -299,4 +299,185 @@
     X(BrowseLanguageEn, 0, "anglicky mluvící země", "English-speaking countries") \
     X(BrowseLanguageDe, 0, "Německo", "Germany") \
     X(BrowseLanguageFr, 0, "Francie", "France") \
-    X(BrowseLanguageEs, 0, "Španělsko", "Spain")
+    X(BrowseLanguageEs, 0, "Španělsko", "Spain")                                                               \
+    /* ---- guided settings: settings menu, pages, choices, operations, confirm, row steps, problem report ---- */ \
+    X(SettingsMenuTitle, 0, "Nastavení", "Settings")                                                           \
+    X(SettingsPagePlayback, 0, "Přehrávání", "Playback")                                                       \
+    X(SettingsPagePlaybackDescription, 0, "Zvuk, další díl, vyrovnávací paměť a obraz", "Audio, next episode, buffering and picture") \
+    X(SettingsPageHome, 0, "Hlavní obrazovka", "Main screen")                                                  \
+    X(SettingsPageHomeDescription, 0, "Řádky, obrázky historie a hledání", "Rows, history artwork and search") \
+    X(SettingsPageServices, 0, "Služby", "Services")                                                           \
+    X(SettingsPageServicesDescription, 0, "Klíč TMDb a další služby", "The TMDb key and other services")       \
+    X(SettingsPageMaintenance, 0, "Údržba", "Maintenance")                                                     \
+    X(SettingsPageMaintenanceDescription, 0, "Úklid historie, mezipaměti a metadat", "Clean-up of history, caches and metadata") \
+    X(SettingsPageProfile, 0, "Profil", "Profile")                                                             \
+    X(SettingsPageAccount, 0, "Účet", "Account")                                                               \
+    X(SettingsPageAccountDescription, 0, "Verze, hlášení problému a odhlášení", "Version, problem report and sign-out") \
+    X(SettingsProfileRow, 1, "Aktuální profil: {0}", "Current profile: {0}")                                   \
+    X(SettingsDefaultProfileName, 0, "Hlavní profil", "Main profile")                                          \
+    X(SettingsAudioModeTitle, 0, "Zvukový výstup", "Audio output")                                             \
+    X(SettingsAudioModeName0, 0, "Dekódovat v přístroji", "Decoded on this device")                            \
+    X(SettingsAudioModeName1, 0, "Průchod Dolby do zesilovače", "Dolby pass-through to the amplifier")         \
+    X(SettingsAudioModeName2, 0, "Průchod všech formátů do zesilovače", "Pass-through of all formats to the amplifier") \
+    X(SettingsAudioModeDialogTitle, 0, "Jak posílat zvuk", "How to send the audio")                            \
+    X(SettingsAudioModeOption0, 0, "Dekódovat v přístroji (hraje vždy)", "Decode on this device (always plays)") \
+    X(SettingsAudioModeOption1, 0, "Posílat Dolby do zesilovače", "Send Dolby to the amplifier")               \
+    X(SettingsAudioModeOption2, 0, "Posílat všechny formáty do zesilovače", "Send all formats to the amplifier") \
+    X(SettingsAudioModeNoDigitalOutput, 0, "Přístroj nemá digitální zvukový výstup, zvuk nemusí hrát.", "This device has no digital audio output; the audio may stay silent.") \
+    X(SettingsNextItemTitle, 0, "Další díl", "Next episode")                                                   \
+    X(SettingsNextItemOn, 0, "Po konci dílu se nabídne další", "The next episode is offered when one ends")    \
+    X(SettingsNextItemOff, 0, "Další díl se nenabízí", "The next episode is not offered")                      \
+    X(SettingsEngineModeTitle, 0, "Vyrovnávací paměť streamu", "Stream buffer")                                \
+    X(SettingsEngineModeFormat, 1, "Režim: {0}", "Mode: {0}")                                                  \
+    X(SettingsEngineMode0, 0, "Výchozí přehrávače", "Player default")                                          \
+    X(SettingsEngineMode1, 0, "Krátká (3 s)", "Short (3 s)")                                                   \
+    X(SettingsEngineMode2, 0, "Střední (6 s)", "Medium (6 s)")                                                 \
+    X(SettingsEngineMode3, 0, "Dlouhá (12 s)", "Long (12 s)")                                                  \
+    X(SettingsEngineModeDialogTitle, 0, "Vyrovnávací paměť pro streamy", "Buffer for streams")                 \
+    X(SettingsEngineModeSaved, 0, "Režim vyrovnávací paměti uložen", "Buffer mode saved")                      \
+    X(SettingsPlayerStartTitle, 0, "Zrychlené přetáčení", "Accelerated seeking")                               \
+    X(SettingsPlayerStartOn, 0, "Držené tlačítko přetáčí stále rychleji", "A held key seeks ever faster")      \
+    X(SettingsPlayerStartOff, 0, "Přetáčení stálými kroky", "Seeking in steady steps")                         \
+    X(SettingsPlaybackExtrasTitle, 0, "Náhledy při přetáčení", "Previews while seeking")                       \
+    X(SettingsPlaybackExtrasOn, 0, "Nad časovou osou se ukazují náhledy", "Previews show above the seek bar")  \
+    X(SettingsPlaybackExtrasOff, 0, "Bez náhledů", "No previews")                                              \
+    X(SettingsDisplayModeTitle, 0, "Přepínat režim obrazovky", "Match the display mode")                       \
+    X(SettingsDisplayModeOn, 0, "Obrazovka se přizpůsobí videu", "The display follows the video")              \
+    X(SettingsDisplayModeOff, 0, "Obrazovka zůstává ve svém režimu", "The display keeps its mode")             \
+    X(SettingsDirectPlayTitle, 0, "Přímé přehrání", "Direct play")                                             \
+    X(SettingsDirectPlayOn, 0, "Soubor se přehraje hned", "A file plays at once")                              \
+    X(SettingsDirectPlayOff, 0, "Před přehráním se ukáže nabídka", "A menu comes before playback")             \
+    X(SettingsSearchKindTitle, 0, "Odsunout ve výsledcích", "Move down in the results")                        \
+    X(SettingsSearchKindFormat, 1, "Odsunout: {0}", "Moved down: {0}")                                         \
+    X(SettingsArtworkTitle, 0, "Obnovit obrázky historie", "Refresh the history artwork")                      \
+    X(SettingsArtworkDescription, 0, "Znovu načte plakáty rozkoukaných titulů", "Loads the posters of the titles in progress again") \
+    X(SettingsArtworkUnavailable, 0, "Vyhledávání titulů není k dispozici", "Title lookups are not available") \
+    X(SettingsArtworkDone, 1, "Obrázky obnoveny: {0}", "Artwork refreshed: {0}")                               \
+    X(SettingsRowsTitle, 0, "Řádky hlavní obrazovky", "Main screen rows")                                      \
+    X(SettingsRowsDescription, 0, "Které řádky a karty se ukazují", "Which rows and cards are shown")          \
+    X(SettingsSearchCacheTitle, 0, "Mezipaměť hledání", "Search cache")                                        \
+    X(SettingsSearchCacheCount, 1, "Uložená hledání: {0}; vymazat", "Stored searches: {0}; clear them")        \
+    X(SettingsSearchCacheEmpty, 0, "Prázdná", "Empty")                                                         \
+    X(SettingsSearchCacheCleared, 1, "Vymazaná hledání: {0}", "Searches cleared: {0}")                         \
+    X(SettingsSearchCacheNothing, 0, "Nebylo co mazat", "There was nothing to clear")                          \
+    X(SettingsSearchSwitchTitle, 0, "Řadit výsledky podle shody", "Order results by relevance")                \
+    X(SettingsSearchSwitchOn, 0, "Nejbližší výsledky jsou nahoře", "The closest results come first")           \
+    X(SettingsSearchSwitchOff, 0, "Výsledky v pořadí zdroje", "Results in the source's order")                 \
+    X(SettingsSuggestionsTitle, 0, "Návrhy při hledání", "Search suggestions")                                 \
+    X(SettingsSuggestionsOn, 0, "Při psaní se nabízejí návrhy", "Suggestions appear while typing")             \
+    X(SettingsSuggestionsOff, 0, "Bez návrhů", "No suggestions")                                               \
+    X(SettingsMetadataKeyTitle, 0, "Klíč TMDb", "TMDb key")                                                    \
+    X(SettingsMetadataKeySet, 0, "Klíč je uložen", "A key is stored")                                          \
+    X(SettingsMetadataKeyMissing, 0, "Klíč chybí; katalog bez něj neukáže nic nového", "No key; the catalogue shows nothing new without one") \
+    X(SettingsSearchHistoryTitle, 0, "Uklidit historii hledání", "Clean up the search history")                \
+    X(SettingsSearchHistoryDescription, 0, "Odstraní uložené dotazy hledání", "Removes the stored search queries") \
+    X(SettingsSearchHistoryDone, 0, "Historie hledání uklizena", "Search history cleaned up")                  \
+    X(SettingsSourceDataATitle, 0, "Vymazat historii sledování", "Clear the viewing history")                  \
+    X(SettingsSourceDataADescription, 0, "Seznam uložených zůstane", "The saved list stays")                   \
+    X(SettingsSourceDataAQuestion, 0, "Opravdu vymazat celou historii sledování?", "Clear the whole viewing history?") \
+    X(SettingsSourceDataADone, 0, "Historie sledování vymazána", "Viewing history cleared")                    \
+    X(SettingsCleanUpConfirm, 0, "Vymazat", "Clear")                                                           \
+    X(SettingsMetadataResetTitle, 0, "Obnovit metadata", "Reset the metadata")                                 \
+    X(SettingsMetadataResetDescription, 0, "Zahodí uložené údaje o titulech a naučené shody", "Drops the stored title data and the learnt matches") \
+    X(SettingsMetadataResetDone, 0, "Metadata obnovena", "Metadata reset")                                     \
+    X(SettingsCacheFilesTitle, 0, "Vymazat dočasné soubory", "Clear the temporary files")                      \
+    X(SettingsCacheFilesDescription, 0, "Obrázky, stažené titulky a balíčky aktualizací", "Images, downloaded subtitles and update packages") \
+    X(SettingsCacheFilesCleaned, 2, "Odstraněno souborů: {0} ({1})", "Files removed: {0} ({1})")               \
+    X(SettingsCacheFilesNothing, 0, "Nebylo co mazat", "There was nothing to clear")                           \
+    X(SettingsSourceDataBTitle, 0, "Vyprázdnit seznam uložených", "Empty the saved list")                      \
+    X(SettingsSourceDataBDescription, 0, "Odstraní všechny tituly ze seznamu uložených", "Removes every title from the saved list") \
+    X(SettingsSourceDataBDone, 0, "Seznam uložených vyprázdněn", "Saved list emptied")                         \
+    X(SettingsProfileHistoryTitle, 0, "Vymazat historii profilu", "Clear this profile's history")              \
+    X(SettingsProfileHistoryDescription, 0, "Sledování a hledání aktuálního profilu", "Viewing and searches of the current profile") \
+    X(SettingsProfileHistoryQuestion, 0, "Vymazat historii sledování a hledání tohoto profilu?", "Clear this profile's viewing and search history?") \
+    X(SettingsProfileHistoryConfirm, 0, "Vymazat historii", "Clear the history")                               \
+    X(SettingsProfileHistoryDone, 0, "Historie profilu vymazána", "Profile history cleared")                   \
+    X(SettingsOperationFailed, 1, "Operace se nepodařila: {0}", "The operation failed: {0}")                   \
+    X(SettingsHistoryFailed, 1, "Historii se nepodařilo vymazat: {0}", "The history could not be cleared: {0}") \
+    X(SettingsSettingFailed, 1, "Nastavení se nepodařilo uložit: {0}", "The setting could not be stored: {0}") \
+    X(SettingsRowSaveFailed, 1, "Řádek se nepodařilo uložit: {0}", "The row could not be stored: {0}")         \
+    X(SettingsLockDelayTitle, 0, "Zamknout profil po", "Lock the profile after")                               \
+    X(SettingsLockDelayNone, 0, "Nezamykat", "Never lock")                                                     \
+    X(SettingsLockDelayHour, 0, "1 hodině na pozadí", "1 hour in the background")                              \
+    X(SettingsLockDelayMinutes, 1, "{0} min na pozadí", "{0} min in the background")                           \
+    X(SettingsVersionTitle, 0, "Verze a aktualizace", "Version and update")                                    \
+    X(SettingsVersionFormat, 1, "Verze {0}; hledat aktualizaci", "Version {0}; look for an update")            \
+    X(SettingsRecordsTitle, 0, "Záznamy instalace", "Installation records")                                    \
+    X(SettingsRecordsDescription, 0, "Co o této instalaci vede server", "What the server keeps about this installation") \
+    X(SettingsRecordsNone, 0, "Žádné záznamy", "No records")                                                   \
+    X(SettingsFeedbackRowTitle, 0, "Nahlásit problém", "Report a problem")                                     \
+    X(SettingsFeedbackRowDescription, 0, "Pošle zprávu vývojářům", "Sends a message to the developers")        \
+    X(SettingsSignOutTitle, 0, "Odhlásit se", "Sign out")                                                      \
+    X(SettingsSignOutDescription, 0, "Odhlásí účet zdroje a začne znovu přihlášením", "Signs the source account out and starts again at the sign-in") \
+    X(ConfirmTitle, 0, "Potvrzení", "Confirmation")                                                            \
+    X(ConfirmDefault, 0, "Potvrdit", "Confirm")                                                                \
+    X(RowTableTitle, 0, "Řádky hlavní obrazovky", "Main screen rows")                                          \
+    X(RowTableDescription, 0, "Zaškrtnuté řádky a karty se ukazují.", "Checked rows and cards are shown.")     \
+    X(RowTitleSavedList, 0, "Uložené", "Saved")                                                                \
+    X(RowDescriptionSavedList, 0, "Tituly na seznamu uložených", "Titles on the saved list")                   \
+    X(RowTitleHistory, 0, "Historie", "History")                                                               \
+    X(RowDescriptionHistory, 0, "Naposledy přehrané soubory", "Files played last")                             \
+    X(RowTitleContinueWatching, 0, "Pokračovat ve sledování", "Continue watching")                             \
+    X(RowDescriptionContinueWatching, 0, "Rozkoukané tituly", "Titles in progress")                            \
+    X(RowTitleRecentStreams, 0, "Poslední streamy", "Recent streams")                                          \
+    X(RowDescriptionRecentStreams, 0, "Naposledy hledané streamy", "Streams searched last")                    \
+    X(RowTitleJobs, 0, "Stahování", "Downloads")                                                               \
+    X(RowDescriptionJobs, 0, "Úlohy na pozadí", "Background jobs")                                             \
+    X(RowTitleCatalogueA, 0, "Katalog: populární filmy", "Catalogue: popular films")                           \
+    X(RowDescriptionCatalogueA, 0, "Řádek katalogu", "A catalogue row")                                        \
+    X(RowTitleCatalogueB, 0, "Katalog: nejlépe hodnocené", "Catalogue: top rated")                             \
+    X(RowDescriptionCatalogueB, 0, "Řádek katalogu", "A catalogue row")                                        \
+    X(RowTitleCatalogueC, 0, "Katalog: v kinech", "Catalogue: in cinemas")                                     \
+    X(RowDescriptionCatalogueC, 0, "Řádek katalogu", "A catalogue row")                                        \
+    X(RowTitleCatalogueLanguage, 0, "Katalog: ve vašem jazyce", "Catalogue: in your language")                 \
+    X(RowDescriptionCatalogueLanguage, 0, "Tituly v jazyce hledání", "Titles in the search language")          \
+    X(RowTitleCatalogueE, 0, "Katalog: populární seriály", "Catalogue: popular series")                        \
+    X(RowDescriptionCatalogueE, 0, "Řádek katalogu", "A catalogue row")                                        \
+    X(RowTitleCatalogueF, 0, "Katalog: nejlépe hodnocené seriály", "Catalogue: top rated series")              \
+    X(RowDescriptionCatalogueF, 0, "Řádek katalogu", "A catalogue row")                                        \
+    X(RowTitleCatalogueG, 0, "Katalog: právě vysílané", "Catalogue: on the air")                               \
+    X(RowDescriptionCatalogueG, 0, "Řádek katalogu", "A catalogue row")                                        \
+    X(RowTitleCatalogueH, 0, "Katalog: novinky", "Catalogue: new")                                             \
+    X(RowDescriptionCatalogueH, 0, "Řádek katalogu", "A catalogue row")                                        \
+    X(RowTitleCatalogueI, 0, "Katalog: trendy", "Catalogue: trending")                                         \
+    X(RowDescriptionCatalogueI, 0, "Řádek katalogu", "A catalogue row")                                        \
+    X(RowTitleCatalogueJ, 0, "Katalog: připravované", "Catalogue: upcoming")                                   \
+    X(RowDescriptionCatalogueJ, 0, "Řádek katalogu", "A catalogue row")                                        \
+    X(RowTitleRelated, 0, "Podobné tituly", "Related titles")                                                  \
+    X(RowDescriptionRelated, 0, "Podle toho, co jste sledovali", "From what you watched")                      \
+    X(RowTitleSearchHistory, 0, "Hledané", "Searched")                                                         \
+    X(RowDescriptionSearchHistory, 0, "Dotazy z historie hledání", "Queries of the search history")            \
+    X(RowTitleCategoriesA, 0, "Karta: filmy podle žánru", "Card: films by genre")                              \
+    X(RowDescriptionCategoriesA, 0, "Karta řádku akcí", "A card of the actions row")                           \
+    X(RowTitleCategoriesB, 0, "Karta: seriály podle žánru", "Card: series by genre")                           \
+    X(RowDescriptionCategoriesB, 0, "Karta řádku akcí", "A card of the actions row")                           \
+    X(RowTitleRowsPage, 0, "Karta: všechny řádky", "Card: all rows")                                           \
+    X(RowDescriptionRowsPage, 0, "Karta řádku akcí", "A card of the actions row")                              \
+    X(RowOptionsShown, 0, "Zobrazit řádek", "Show the row")                                                    \
+    X(RowOptionsShownDescription, 0, "Zaškrtnutý řádek se ukazuje", "A checked row is shown")                  \
+    X(RowOptionsUp, 0, "Posunout nahoru", "Move up")                                                           \
+    X(RowOptionsDown, 0, "Posunout dolů", "Move down")                                                         \
+    X(RowOptionsAll, 0, "Všechny řádky", "All rows")                                                           \
+    X(RowOptionsAllDescription, 0, "Zobrazit nebo skrýt kterýkoli řádek", "Show or hide any row")              \
+    X(RowOptionsPosition, 2, "Místo {0} z {1}", "Place {0} of {1}")                                            \
+    X(RowOptionsNoPosition, 0, "Řádek nemá místo v pořadí", "The row has no place in the order")               \
+    X(FeedbackTitle, 0, "Nahlásit problém", "Report a problem")                                                \
+    X(FeedbackDescription, 0, "Popište, co se stalo; odpovíme na uvedený e-mail.", "Describe what happened; we answer to the e-mail given.") \
+    X(FeedbackContactLabel, 0, "Váš e-mail", "Your e-mail")                                                    \
+    X(FeedbackContactHint, 0, "jmeno@example.com", "name@example.com")                                         \
+    X(FeedbackMessageLabel, 0, "Zpráva", "Message")                                                            \
+    X(FeedbackMessageHint, 0, "Co se stalo?", "What happened?")                                                \
+    X(FeedbackIncludeTitle, 0, "Přiložit diagnostiku", "Attach diagnostics")                                   \
+    X(FeedbackIncludeDescription, 0, "Výňatek záznamu bez hesel a adres", "A log excerpt without passwords and addresses") \
+    X(FeedbackShowTitle, 0, "Ukázat diagnostiku", "Show the diagnostics")                                      \
+    X(FeedbackShowDescription, 0, "Co se přiloží", "What would be attached")                                   \
+    X(FeedbackNoDiagnostics, 0, "Žádná diagnostika není k dispozici.", "No diagnostics are available.")        \
+    X(FeedbackSend, 0, "Odeslat", "Send")                                                                      \
+    X(FeedbackSending, 0, "Odesílá se…", "Sending…")                                                           \
+    X(FeedbackSent, 1, "Odesláno, číslo hlášení {0}", "Sent, report number {0}")                               \
+    X(FeedbackSentNoNumber, 0, "Hlášení odesláno", "Report sent")                                              \
+    X(FeedbackSendFailed, 0, "Hlášení se nepodařilo odeslat", "The report could not be sent")                  \
+    X(FeedbackRateLimited, 0, "Příliš mnoho hlášení, zkuste to později", "Too many reports; please try later") \
+    X(FeedbackCannotSend, 0, "Hlášení teď nelze odeslat", "The report cannot be sent now")                     \
+    X(FeedbackInvalidContact, 0, "Zadejte platný e-mail", "Please enter a valid e-mail address")               \
+    X(FeedbackMessageRequired, 0, "Napište zprávu", "Please write a message")

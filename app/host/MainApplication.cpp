@@ -28,6 +28,7 @@
 #include "app/tvhome/JobNotificationService.h"
 #include "app/host/WebLinkOpener.h"
 #include "app/settings/SettingsScreens.h"
+#include "app/settings/ManualUpdateCheck.h"
 #include "app/uikit/ImageLoader.h"
 #include "core/Errors.h"
 #include "core/async/Clock.h"
@@ -752,6 +753,10 @@ void MainApplication::RegisterServices(Core::ServiceCollection& services, Platfo
             provider.GetRequiredService<Core::IUpdateChecker>(), provider.GetRequiredService<Core::IAppSettings>(),
             provider.GetRequiredService<UpdatePackageDownloader>(), provider.GetRequiredService<UpdateInstaller>(),
             LoggerFor(provider, "UpdateActions"));
+    });
+    // The settings' update row checks through them.
+    services.AddSingleton<ManualUpdateCheck>([](ServiceProvider& provider) -> std::shared_ptr<ManualUpdateCheck> {
+        return std::make_shared<UpdateActionsCheck>(provider.GetRequiredService<UpdateActions>());
     });
 }
 

@@ -4,7 +4,6 @@
 
 #include "app/host/LauncherActivity.h"
 #include "app/player/PlayerActivity.h"
-#include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/streamsearch/StreamSearchActivity.h"
 #include "app/uikit/TextFormat.h"
@@ -43,8 +42,7 @@ std::string ValueText(const Platform::Bundle::Value& value) {
 
 const std::vector<std::string>& PendingScreenActivity::StandInNames() {
     static const std::vector<std::string> names = {
-        StreamSearchActivity::ClassName, PlayerActivity::ClassName,
-        SetupScreens::SetupActivity, SettingsHostActivity::ClassName};
+        StreamSearchActivity::ClassName, PlayerActivity::ClassName, SetupScreens::SetupActivity};
     return names;
 }
 

@@ -1,9 +1,15 @@
 #include "app/settings/SettingsScreens.h"
 
 #include "app/host/LauncherGates.h"
+#include "app/settings/ConfirmStep.h"
+#include "app/settings/FeedbackStep.h"
+#include "app/settings/MaintenanceStep.h"
 #include "app/settings/MetadataKeyStep.h"
 #include "app/settings/MetadataSetupActivity.h"
 #include "app/settings/MetadataSetupStep.h"
+#include "app/settings/RowChoiceSteps.h"
+#include "app/settings/SettingsHostActivity.h"
+#include "app/settings/SettingsMenuStep.h"
 #include "app/settings/SetupWizardSteps.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/settings/StartGateStep.h"
@@ -21,6 +27,13 @@ void SettingsScreens::RegisterActivities() {
     registry.RegisterFragment<SetupChoiceStep>(SetupChoiceStep::ClassName);
     registry.RegisterFragment<SetupIntroStep>(SetupIntroStep::ClassName);
     registry.RegisterFragment<SetupInfoStep>(SetupInfoStep::ClassName);
+    registry.RegisterActivity<SettingsHostActivity>(SettingsHostActivity::ClassName);
+    registry.RegisterFragment<SettingsMenuStep>(SettingsMenuStep::ClassName);
+    registry.RegisterFragment<MaintenanceStep>(MaintenanceStep::ClassName);
+    registry.RegisterFragment<ConfirmStep>(ConfirmStep::ClassName);
+    registry.RegisterFragment<FeedbackStep>(FeedbackStep::ClassName);
+    registry.RegisterFragment<ListChoiceStep>(ListChoiceStep::ClassName);
+    registry.RegisterFragment<LargeTableChoiceStep>(LargeTableChoiceStep::ClassName);
 }
 
 void SettingsScreens::FillLauncherGates(LauncherGates& gates) {

@@ -38,6 +38,12 @@ struct MainActionKeys {
     static constexpr std::string_view CategoriesB = "action-categories-b";
     static constexpr std::string_view RowsPage = "action-rows-page";
     static constexpr std::string_view Settings = "action-settings";
+    // The cards the viewer may hide, in the row's order.
+    static const std::vector<std::string>& Hideable() {
+        static const std::vector<std::string> keys{std::string(CategoriesA), std::string(CategoriesB),
+                                                   std::string(RowsPage)};
+        return keys;
+    }
 };
 
 }  // namespace Tavro::Core
