@@ -1,4 +1,5 @@
 #include "app/host/MainApplication.h"
+#include "app/streamsearch/StreamSearchActivity.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -213,6 +214,7 @@ void MainApplication::RegisterActivities() {
     auto& registry = Platform::ActivityRegistry::Instance();
     registry.RegisterActivity<LauncherActivity>(LauncherActivity::ClassName);
     registry.RegisterActivity<BackendRecordActivity>(BackendRecordActivity::ClassName);
+    registry.RegisterActivity<StreamSearchActivity>(StreamSearchActivity::ClassName);
     SettingsScreens::RegisterActivities();
     PendingScreenActivity::RegisterStandIns();
 }

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "app/browse/MainBrowseActivity.h"
+#include "app/catalogue/RowsPageActivity.h"
 #include "app/host/LauncherActivity.h"
 #include "app/player/PlayerActivity.h"
 #include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
-#include "app/streamsearch/StreamSearchActivity.h"
 #include "app/uikit/TextFormat.h"
 #include "resources/UiTexts.h"
 #include "platform/app/ActivityRegistry.h"
@@ -44,7 +44,7 @@ std::string ValueText(const Platform::Bundle::Value& value) {
 
 const std::vector<std::string>& PendingScreenActivity::StandInNames() {
     static const std::vector<std::string> names = {
-        MainBrowseActivity::ClassName, StreamSearchActivity::ClassName, PlayerActivity::ClassName,
+        MainBrowseActivity::ClassName, RowsPageActivity::ClassName, PlayerActivity::ClassName,
         SetupScreens::SetupActivity, SettingsHostActivity::ClassName};
     return names;
 }
