@@ -533,8 +533,6 @@ void StreamSearchFragment::UpdateFilterStrip() {
 }
 
 void StreamSearchFragment::ShowFilterMenu(Platform::Context* context) {
-    const auto labels = StripLabels();
-    (void)labels;
     std::vector<ChoiceItem> items{
         {Platform::Resources::DrawableIcMenuPreferences,
          TextFormat::Format(UiTexts::SearchMenuLanguage(), m_filters.LanguageFilter.value_or(UiTexts::SearchAnyLanguage()))},

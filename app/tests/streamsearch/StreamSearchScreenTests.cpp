@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/catalogue/RowsPageActivity.h"
 #include "app/host/PendingScreenActivity.h"
 #include "app/player/PlayerActivity.h"
@@ -48,6 +51,19 @@ protected:
             activity->GetSupportFragmentManager().FindFragmentById(StreamSearchActivity::FragmentContainerId()));
     }
 
+    // Runs the main loop until the condition holds (the stores work on other threads meanwhile).
+    bool RunUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            harness->RunUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        harness->RunUntilIdle();
+        harness->Layout();
+        return true;
+    }
+
     std::vector<Platform::Intent> Started(const std::string& name) {
         std::vector<Platform::Intent> found;
         for (const auto& started : harness->StartedIntents()) {
@@ -93,7 +109,7 @@ TEST_F(StreamSearchScreenTest, TheFirstPageFillsTheRowWithTheSourceTotalAndAClic
     auto activity = Open("dune", "Dune (2021)");
     auto fragment = FragmentOf(activity);
     ASSERT_TRUE(fragment);
-    ASSERT_EQ(fragment->RowsAdapter()->Size(), 1);
+    ASSERT_TRUE(RunUntil([&] { return fragment->RowsAdapter()->Size() == 1; }));
     auto row = std::dynamic_pointer_cast<Platform::ListRow>(fragment->RowsAdapter()->Get(0));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->GetHeaderItem()->GetId(), StreamSearchFragment::ResultsRowId);
@@ -121,15 +137,16 @@ TEST_F(StreamSearchScreenTest, NothingFoundShowsTheStatusAndTheStrip) {
     auto activity = Open("nothing here");
     auto fragment = FragmentOf(activity);
     ASSERT_TRUE(fragment);
-    EXPECT_EQ(fragment->RowsAdapter()->Size(), 0);
     ASSERT_TRUE(activity->Strip());
-    EXPECT_EQ(activity->Strip()->Root()->GetVisibility(), Platform::View::Visible);
+    ASSERT_TRUE(RunUntil([&] { return activity->Strip()->Root()->GetVisibility() == Platform::View::Visible; }));
+    EXPECT_EQ(fragment->RowsAdapter()->Size(), 0);
 }
 
 TEST_F(StreamSearchScreenTest, AFailedStartUpSendsTheLauncherInAClearedTask) {
     StartWithFiles(1);
     MainApplication::SetStartupTask(Core::Task<>::FromResult(false));
     Open("dune");
+    RunUntil([&] { return !Started(LauncherActivity::ClassName).empty(); });
     auto launchers = Started(LauncherActivity::ClassName);
     ASSERT_FALSE(launchers.empty());
     EXPECT_EQ(launchers.back().GetFlags(), 0x10008000);
@@ -140,7 +157,7 @@ TEST_F(StreamSearchScreenTest, AnHttpFailureShowsItsPrefix) {
     source->SetFailure(Core::Testing::InMemoryStreamSource::Operation::Search,
                        std::make_exception_ptr(Core::HttpRequestException("offline")));
     Open("dune");
-    ASSERT_FALSE(harness->Toasts().empty());
+    ASSERT_TRUE(RunUntil([&] { return !harness->Toasts().empty(); }));
     EXPECT_EQ(harness->Toasts().back().Text, UiTexts::SearchHttpFailurePrefix() + "offline");
 }
 
@@ -152,7 +169,7 @@ TEST_F(StreamSearchScreenTest, FilterAndSortFromTheFragmentRebuildTheRow) {
     auto activity = Open("dune");
     auto fragment = FragmentOf(activity);
     ASSERT_TRUE(fragment);
-    ASSERT_EQ(fragment->ResultsAdapter()->Size(), 3);
+    ASSERT_TRUE(RunUntil([&] { return fragment->ResultsAdapter() && fragment->ResultsAdapter()->Size() == 3; }));
     fragment->MutableFilters().MinimumResolutionFilter = "1080p";
     fragment->MutableFilters().SortOrder = StreamSortOrder::LowestResolutionFirst;
     fragment->ApplyFilters("ok");
