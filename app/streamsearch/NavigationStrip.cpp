@@ -5,6 +5,7 @@
 #include "platform/content/Resources.h"
 #include "platform/graphics/Drawable.h"
 #include "platform/leanback/BrowseFrameLayout.h"
+#include "platform/leanback/LeanbackStyle.h"
 #include "platform/view/Gravity.h"
 #include "platform/view/LayoutParams.h"
 #include "platform/view/ViewTreeObserver.h"
@@ -63,10 +64,9 @@ std::shared_ptr<NavigationStrip> NavigationStrip::Attach(Platform::Activity* act
         root, std::static_pointer_cast<Platform::Activity>(activity->shared_from_this()));
     auto content = activity->GetContentView();
     if (!content) return strip;
-    auto& resources = Platform::Resources::Instance();
-    const std::string package = activity->GetPackageName();
-    if (resources.GetIdentifier(TitleAreaName, "id", package) == 0 || resources.GetIdentifier(RowsName, "id", package) == 0 ||
-        resources.GetIdentifier(FrameName, "id", package) == 0) {
+    // The search fragment's view names belong to the platform's leanback layer, which declares them.
+    if (Platform::LeanbackStyle::SearchBarId() == 0 || Platform::LeanbackStyle::ResultsFrameId() == 0 ||
+        Platform::LeanbackStyle::SearchFrameId() == 0) {
         return strip;
     }
     std::weak_ptr<NavigationStrip> weak = strip;
