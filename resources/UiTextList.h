@@ -480,4 +480,44 @@
     X(FeedbackRateLimited, 0, "Příliš mnoho hlášení, zkuste to později", "Too many reports; please try later") \
     X(FeedbackCannotSend, 0, "Hlášení teď nelze odeslat", "The report cannot be sent now")                     \
     X(FeedbackInvalidContact, 0, "Zadejte platný e-mail", "Please enter a valid e-mail address")               \
-    X(FeedbackMessageRequired, 0, "Napište zprávu", "Please write a message")
+    X(FeedbackMessageRequired, 0, "Napište zprávu", "Please write a message")                                  \
+    /* ---- stream search ---- */                                                                             \
+    X(SearchSuggestionsHeading, 0, "Návrhy", "Suggestions") \
+    X(SearchNoResultsTitle, 0, "Nic nenalezeno", "Nothing found") \
+    X(SearchNoResultsMessage, 0, "Zkuste jiný text nebo méně filtrů.", "Try another text or fewer filters.") \
+    X(SearchTryingAlternative, 2, "Pro „{0}“ nic, zkouším „{1}“", "Nothing for “{0}”, trying “{1}”") \
+    X(SearchFileCount, 1, "{0} souborů", "{0} files") \
+    X(SearchStripLanguage, 1, "Jazyk: {0}", "Language: {0}") \
+    X(SearchStripResolution, 1, "Rozlišení: {0}", "Resolution: {0}") \
+    X(SearchStripCodec, 1, "Kodek: {0}", "Codec: {0}") \
+    X(SearchStripHdr, 1, "HDR: {0}", "HDR: {0}") \
+    X(SearchStripSort, 1, "Řazení: {0}", "Sort: {0}") \
+    X(SearchMenuLanguage, 1, "Jazyk zvuku: {0}", "Audio language: {0}") \
+    X(SearchMenuResolution, 1, "Nejnižší rozlišení: {0}", "Minimum resolution: {0}") \
+    X(SearchMenuCodec, 1, "Video kodek: {0}", "Video codec: {0}") \
+    X(SearchMenuHdr, 1, "Jen HDR: {0}", "HDR only: {0}") \
+    X(SearchMenuSort, 1, "Seřadit: {0}", "Order: {0}") \
+    X(SearchAnyLanguage, 0, "Jakýkoli jazyk", "Any language") \
+    X(SearchAnyResolution, 0, "Jakékoli rozlišení", "Any resolution") \
+    X(SearchAnyCodec, 0, "Jakýkoli kodek", "Any codec") \
+    X(SearchOn, 0, "zapnuto", "on") \
+    X(SearchOff, 0, "vypnuto", "off") \
+    X(SearchSortSource, 0, "Jak přišly", "As found") \
+    X(SearchSortHighest, 0, "Nejvyšší rozlišení", "Highest resolution") \
+    X(SearchSortLowest, 0, "Nejnižší rozlišení", "Lowest resolution") \
+    X(SearchSortCodec, 0, "Nejlepší kodek", "Best codec") \
+    X(SearchSortConfirm, 1, "Řazení: {0}", "Sorted: {0}") \
+    X(SearchFilterMenuTitle, 0, "Filtry a řazení", "Filters and order") \
+    X(SearchLanguageTitle, 0, "Jazyk zvuku", "Audio language") \
+    X(SearchResolutionTitle, 0, "Nejnižší rozlišení", "Minimum resolution") \
+    X(SearchCodecTitle, 0, "Video kodek", "Video codec") \
+    X(SearchHdrTitle, 0, "Jen HDR", "HDR only") \
+    X(SearchSortTitle, 0, "Řazení", "Order") \
+    X(SearchResolution720, 0, "HD (720p)", "HD (720p)") \
+    X(SearchResolution1080, 0, "Full HD (1080p)", "Full HD (1080p)") \
+    X(SearchResolution2160, 0, "4K (2160p)", "4K (2160p)") \
+    X(PlayDirectProgress, 0, "Hledám soubor k přehrání…", "Looking for a file to play…") \
+    X(PlaySearchFailed, 0, "Hledání souborů se nepovedlo", "The file search failed") \
+    X(PlayNoMatchingFile, 0, "Žádný soubor neodpovídá titulu", "No file matches the title") \
+    X(SearchHttpFailurePrefix, 0, "Chyba spojení: ", "Network error: ") \
+    X(SearchSourceFailurePrefix, 0, "Chyba zdroje: ", "Source error: ")

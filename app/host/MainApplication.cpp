@@ -1,4 +1,5 @@
 #include "app/host/MainApplication.h"
+#include "app/streamsearch/StreamSearchActivity.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -224,6 +225,7 @@ void MainApplication::RegisterActivities() {
     registry.RegisterActivity<LauncherActivity>(LauncherActivity::ClassName);
     registry.RegisterActivity<BackendRecordActivity>(BackendRecordActivity::ClassName);
     registry.RegisterActivity<MainBrowseActivity>(MainBrowseActivity::ClassName);
+    registry.RegisterActivity<StreamSearchActivity>(StreamSearchActivity::ClassName);
     SettingsScreens::RegisterActivities();
     registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
     registry.RegisterComponent(JobNotificationService::ClassName, "service");

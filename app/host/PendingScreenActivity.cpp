@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "app/catalogue/RowsPageActivity.h"
 #include "app/host/LauncherActivity.h"
 #include "app/player/PlayerActivity.h"
 #include "app/settings/StartGateActivity.h"
-#include "app/streamsearch/StreamSearchActivity.h"
 #include "app/uikit/TextFormat.h"
 #include "resources/UiTexts.h"
 #include "platform/app/ActivityRegistry.h"
@@ -42,7 +42,7 @@ std::string ValueText(const Platform::Bundle::Value& value) {
 
 const std::vector<std::string>& PendingScreenActivity::StandInNames() {
     static const std::vector<std::string> names = {
-        StreamSearchActivity::ClassName, PlayerActivity::ClassName, SetupScreens::SetupActivity};
+        RowsPageActivity::ClassName, PlayerActivity::ClassName, SetupScreens::SetupActivity};
     return names;
 }
 

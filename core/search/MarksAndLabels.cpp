@@ -26,7 +26,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 // The resolution class of a frame width (the class widths of 16:9 pictures).
-std::optional<std::string> ResolutionOfWidth(std::int32_t width) {
+std::optional<std::string> WidthClass(std::int32_t width) {
     struct Step {
         std::int32_t Width;
         const char* Label;
@@ -40,7 +40,7 @@ std::optional<std::string> ResolutionOfWidth(std::int32_t width) {
 }
 
 // Video codec identifiers (four-character codes and short names, upper-cased) and their labels.
-std::optional<std::string> VideoCodecLabel(const std::string& identifier) {
+std::optional<std::string> VideoCodecOf(const std::string& identifier) {
     const std::string id = Upper(Trimmed(identifier));
     struct Entry {
         const char* Id;
@@ -121,6 +121,10 @@ std::optional<DisplayModeInfo> DisplayModeSelector::FindBest(double frameRate, c
 
 // ---- MediaLabel ----
 
+std::optional<std::string> MediaLabel::ResolutionOfWidth(std::int32_t width) { return WidthClass(width); }
+
+std::optional<std::string> MediaLabel::VideoCodecLabel(const std::string& identifier) { return VideoCodecOf(identifier); }
+
 std::optional<std::string> MediaLabel::FromDetails(const std::optional<MediaDetails>& details) {
     if (!details) return std::nullopt;
     std::string label;
@@ -130,8 +134,8 @@ std::optional<std::string> MediaLabel::FromDetails(const std::optional<MediaDeta
         label += *part;
     };
     if (details->Video) {
-        add(ResolutionOfWidth(details->Video->Width));
-        if (details->Video->Codec) add(VideoCodecLabel(*details->Video->Codec));
+        add(WidthClass(details->Video->Width));
+        if (details->Video->Codec) add(VideoCodecOf(*details->Video->Codec));
     }
     for (const auto& track : details->AudioTracks) {
         if (track.Codec) {

@@ -114,13 +114,16 @@ TEST_F(MainBrowseTest, ATitleCardOpensTheStreamSearchForIt) {
     ASSERT_TRUE(IsExactly<TitleCardObject>(card));
     const auto name = static_cast<const TitleCardObject&>(*card).Model().Title().Name();
 
+    const auto before = harness->StartedIntents().size();
     fragment->OnItemClicked(card);
     harness->RunUntilIdle();
+    // The first screen the click opened (the search itself may go on to the start gate here,
+    // as this test's application has no session).
     const auto& started = harness->StartedIntents();
-    ASSERT_FALSE(started.empty());
-    const auto& last = started.back().Request;
-    EXPECT_EQ(last.GetComponent(), StreamSearchActivity::ClassName);
-    EXPECT_EQ(last.GetStringExtra(StreamSearchActivity::ExtraTitleText), name);
+    ASSERT_GT(started.size(), before);
+    const auto& opened = started[before].Request;
+    EXPECT_EQ(opened.GetComponent(), StreamSearchActivity::ClassName);
+    EXPECT_EQ(opened.GetStringExtra(StreamSearchActivity::ExtraTitleText), name);
 }
 
 TEST_F(MainBrowseTest, TheSearchAffordanceOpensAnEmptyStreamSearch) {

@@ -276,15 +276,15 @@ TEST_F(LauncherTest, ProfilesOpenTheChooserWhenThereIsAChoiceOrALock) {
 
 TEST_F(LauncherTest, TheStandInShowsTheScreenItsIntentAndTheRoute) {
     StartSignedIn();
-    Launch(Link("tvr://search?q=dune"));
+    Launch(Link("tvr://item?key=file-1&name=Dune.mkv&detail=tt-9"));
     auto top = harness->TopActivity<PendingScreenActivity>();
     ASSERT_TRUE(top);
     const auto& lines = top->Lines();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines.front(), StreamSearchActivity::ClassName);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(StreamSearchActivity::ExtraQuery) + " = \"dune\""),
+    EXPECT_EQ(lines.front(), PlayerActivity::ClassName);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(PlayerExtras::StreamKey) + " = \"file-1\""),
               lines.end());
-    EXPECT_EQ(lines.back(), "Launcher route: stream search (search link)");
+    EXPECT_EQ(lines.back(), "Launcher route: player (library link)");
 }
 
 }  // namespace
