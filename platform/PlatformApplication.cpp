@@ -1,10 +1,19 @@
 #include "platform/PlatformApplication.h"
 
+#include <cstdlib>
+
 #include "platform/Platform.h"
 
 namespace Tavro::Platform {
 
 PlatformApplication::PlatformApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void PlatformApplication::PreferX11WhenAvailable() {
+    const char* chosen = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    if ((chosen && *chosen) || !display || !*display) return;
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
 
 bool PlatformApplication::notify(QObject* receiver, QEvent* event) {
     try {
