@@ -4,7 +4,6 @@
 
 #include "app/browse/MainBrowseActivity.h"
 #include "app/host/LauncherActivity.h"
-#include "app/player/PlayerActivity.h"
 #include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/streamsearch/StreamSearchActivity.h"
@@ -44,9 +43,8 @@ std::string ValueText(const Platform::Bundle::Value& value) {
 
 const std::vector<std::string>& PendingScreenActivity::StandInNames() {
     static const std::vector<std::string> names = {
-        MainBrowseActivity::ClassName,         StreamSearchActivity::ClassName, PlayerActivity::ClassName,
-        StartGateActivity::ClassName,          SetupScreens::MetadataSetupActivity, SetupScreens::SetupActivity,
-        SettingsHostActivity::ClassName};
+        MainBrowseActivity::ClassName,      StreamSearchActivity::ClassName, StartGateActivity::ClassName,
+        SetupScreens::MetadataSetupActivity, SetupScreens::SetupActivity,       SettingsHostActivity::ClassName};
     return names;
 }
 
