@@ -409,7 +409,8 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
     }
 
     // The delays live on libVLC's input, which exists only once playback started: applied again
-    // at every Playing, from the values kept here.
+    // at every Playing, from the values kept here. Every input starts without delays, so zero
+    // delays are not set (setting one re-times the input's decoders, which holds back the start).
     void ApplyDelays() {
         milliseconds audio;
         milliseconds subtitle;
@@ -418,6 +419,7 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
             audio = audioDelay;
             subtitle = subtitleDelay;
         }
+        if (audio.count() == 0 && subtitle.count() == 0) return;
         libvlc_audio_set_delay(player, std::chrono::duration_cast<std::chrono::microseconds>(audio).count());
         libvlc_video_set_spu_delay(player, std::chrono::duration_cast<std::chrono::microseconds>(subtitle).count());
     }
@@ -437,14 +439,16 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
 
     // ---- media (worker) ----
     void StopNative() {
-        libvlc_media_player_stop(player);
-        ++nativeGeneration;
         libvlc_media_t* old = nullptr;
         {
             std::lock_guard lock(mediaMutex);
             old = media;
             media = nullptr;
         }
+        // Only a player that holds a media is stopped: stopping also lets go of the player's audio
+        // output, which the next start would then have to make again.
+        if (old) libvlc_media_player_stop(player);
+        ++nativeGeneration;
         if (old) libvlc_media_release(old);
         if (sensitiveAddress) {
             instance->UnregisterSensitiveAddress(*sensitiveAddress);
