@@ -77,12 +77,12 @@ protected:
 
 // ---- the start position ----
 
-TEST_F(PlayerStartTest, TheStartPositionComesFromThePendingPositionOrTheSavedProgress) {
+TEST_F(PlayerStartTest, TheEngineOpensAtThePendingPositionOrTheSavedProgress) {
     struct Case {
         const char* name;
         std::optional<milliseconds> saved;
         bool skipResume;
-        std::optional<milliseconds> pending;
+        std::optional<milliseconds> pending;  // given to a reload of the started screen
         std::optional<milliseconds> expected;
     };
     const std::vector<Case> cases = {
@@ -95,14 +95,22 @@ TEST_F(PlayerStartTest, TheStartPositionComesFromThePendingPositionOrTheSavedPro
         {"pending with skip resume", 15s, true, 42s, 42s},
         {"pending without saved", std::nullopt, false, 1s, 1s},
     };
-    for (const auto& c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
         SCOPED_TRACE(c.name);
-        std::optional<Core::WatchHistoryEntry> saved;
-        if (c.saved) {
-            saved = Core::WatchHistoryEntry{};
-            saved->Position = *c.saved;
-        }
-        EXPECT_EQ(PlayerActivity::AutomaticStartPosition(c.pending, c.skipResume, saved), c.expected);
+        const std::string key = "file-" + std::to_string(i);
+        source->AddFile({key, FileName, 0, FileAddress, std::nullopt});
+        if (c.saved) SaveProgress(*c.saved, key);
+        Platform::Intent intent = StreamIntent(key, FileName);
+        if (c.skipResume) intent.PutExtra(PlayerExtras::SkipResume, true);
+        engines.clear();
+        auto player = StartPlayer(intent);
+        ASSERT_TRUE(player);
+        if (c.pending) Reload(*player, c.pending);
+        ASSERT_EQ(Opens().size(), c.pending ? 2u : 1u);
+        EXPECT_EQ(Opens().back().StartPosition, c.expected);
+        player->Finish();
+        RunLoop();
     }
 }
 
