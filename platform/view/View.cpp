@@ -1,6 +1,7 @@
 #include "platform/view/View.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -508,7 +509,13 @@ void View::SetNativeLayer(bool nativeLayer) {
 
 void View::RaiseNativeLayers() {
     if (!NativeWindowsAvailable()) return;
-    if (m_nativeLayer && m_widget && m_widget->parentWidget()) m_widget->raise();
+    if (m_nativeLayer && m_widget && m_widget->parentWidget()) {
+        m_widget->raise();
+        // QWidget::raise leaves the window where it is when the widget is its parent's last child
+        // already: the window itself goes to the top of its siblings.
+        m_widget->winId();
+        if (auto* handle = m_widget->windowHandle()) handle->raise();
+    }
     if (auto* group = dynamic_cast<ViewGroup*>(this)) {
         const auto children = group->Children();
         for (const auto& child : children) child->RaiseNativeLayers();
