@@ -51,7 +51,9 @@ TEST(PlayerLaunchContract, StartPutsOnlyWhatDiffersFromTheDefaultsInOrder) {
         EXPECT_EQ(intent.GetComponent(), std::optional<std::string>(PlayerActivity::ClassName));
         EXPECT_EQ(KeysOf(intent), c.keys);
         EXPECT_EQ(intent.GetStringExtra(PlayerExtras::StreamKey), "key-1");
-        if (c.link && !c.link->empty()) EXPECT_EQ(intent.GetStringExtra(PlayerExtras::Link), *c.link);
+        if (c.link && !c.link->empty()) {
+            EXPECT_EQ(intent.GetStringExtra(PlayerExtras::Link), *c.link);
+        }
     }
 }
 

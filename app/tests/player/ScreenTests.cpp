@@ -33,7 +33,9 @@ protected:
         auto player = StartStream("file-1", "Film.2020.1080p.mkv", kind);
         EXPECT_TRUE(player);
         EXPECT_TRUE(FakeEngine()) << "no engine was looked up";
-        if (player && FakeEngine()) EXPECT_EQ(FakeEngine()->State(), PlaybackEngineState::Playing);
+        if (player && FakeEngine()) {
+            EXPECT_EQ(FakeEngine()->State(), PlaybackEngineState::Playing);
+        }
         return player;
     }
 
