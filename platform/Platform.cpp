@@ -33,6 +33,8 @@
 #include "platform/widget/AlertDialog.h"
 #include "platform/widget/FrameLayout.h"
 #include "platform/widget/Toast.h"
+#include "platform/view/ScreenSaverInhibitor.h"
+#include "platform/media/MediaSessionCompat.h"
 
 namespace Tavro::Platform {
 
@@ -169,6 +171,7 @@ Platform::Platform(PlatformOptions options) : m_options(options) {
     m_broadcasts = std::make_unique<BroadcastManager>(*this);
     m_display = std::make_shared<Display>();
     m_audio = std::make_shared<AudioManager>();
+    m_screenSaver = ScreenSaverInhibitor::CreateDesktop("Tavro");
     m_activities->SetOnStackEmpty([this] {
         if (m_options.QuitWhenStackEmpty) Quit();
     });
@@ -189,6 +192,8 @@ Platform::~Platform() {
     m_application.reset();
     m_window.reset();
     m_headlessHost.reset();
+    m_screenSaver.reset();
+    m_mediaSessions.reset();
     m_looper->Clear();
     Core::SynchronizationContext::SetCurrent(nullptr);
     Looper::SetMain(nullptr);
@@ -264,14 +269,21 @@ std::vector<std::shared_ptr<AlertDialog>> Platform::ShowingDialogs() const { ret
 
 void Platform::UpdateWindowStacking() {
     auto top = m_activities ? m_activities->Top() : nullptr;
-    if (top && top->GetDecorView() && top->GetDecorView()->Widget()) top->GetDecorView()->Widget()->raise();
+    if (top && top->GetDecorView() && top->GetDecorView()->Widget()) {
+        top->GetDecorView()->Widget()->raise();
+        // The screen's own layers over a native video window, then the dialogs and toasts above them.
+        top->GetDecorView()->RaiseNativeLayers();
+    }
     for (auto& dialog : m_showingDialogs) {
         auto* root = dialog->GetViewRoot();
         if (!root || !root->GetView()) continue;
         Context* owner = dialog->GetContext();
         const bool visible = !owner || !owner->AsActivity() || owner == top.get();
         root->SetShown(visible);
-        if (visible && root->GetView()->Widget()) root->GetView()->Widget()->raise();
+        if (visible && root->GetView()->Widget()) {
+            root->GetView()->Widget()->raise();
+            root->GetView()->RaiseNativeLayers();
+        }
     }
     if (m_toasts) m_toasts->Raise();
 }

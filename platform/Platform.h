@@ -20,6 +20,8 @@ class AudioManager;
 class BroadcastManager;
 class Display;
 class Looper;
+class MediaSessionService;
+class ScreenSaverInhibitor;
 class ToastManager;
 class View;
 class Window;
@@ -77,6 +79,12 @@ public:
     void SetDefaultDisplay(std::shared_ptr<Display> display) { m_display = std::move(display); }
     std::shared_ptr<AudioManager> GetAudioManager() const { return m_audio; }
     void SetAudioManager(std::shared_ptr<AudioManager> audio) { m_audio = std::move(audio); }
+    // What keeps the screen on for the window flag (the desktop's screen saver service by default).
+    std::shared_ptr<ScreenSaverInhibitor> GetScreenSaverInhibitor() const { return m_screenSaver; }
+    void SetScreenSaverInhibitor(std::shared_ptr<ScreenSaverInhibitor> inhibitor) { m_screenSaver = std::move(inhibitor); }
+    // Where media sessions are shown to the system (none: the sessions only keep their state).
+    std::shared_ptr<MediaSessionService> GetMediaSessionService() const { return m_mediaSessions; }
+    void SetMediaSessionService(std::shared_ptr<MediaSessionService> service) { m_mediaSessions = std::move(service); }
 
     // Installs the application object and runs its OnCreate (before any screen).
     void SetApplication(std::shared_ptr<Application> application);
@@ -125,6 +133,8 @@ private:
     std::unique_ptr<BroadcastManager> m_broadcasts;
     std::shared_ptr<Display> m_display;
     std::shared_ptr<AudioManager> m_audio;
+    std::shared_ptr<ScreenSaverInhibitor> m_screenSaver;
+    std::shared_ptr<MediaSessionService> m_mediaSessions;
     std::shared_ptr<Application> m_application;
     std::vector<std::shared_ptr<AlertDialog>> m_showingDialogs;
     std::vector<std::shared_ptr<AlertDialog>> m_dialogLog;

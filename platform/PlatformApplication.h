@@ -10,6 +10,10 @@ namespace Tavro::Platform {
 class PlatformApplication : public QApplication {
 public:
     PlatformApplication(int& argc, char** argv);
+    // Before the application is made: with an X display (DISPLAY set, also XWayland under Wayland)
+    // and no window system chosen (QT_QPA_PLATFORM), the program uses X11, where video views get
+    // native windows.
+    static void PreferX11WhenAvailable();
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -520,4 +520,27 @@
     X(PlaySearchFailed, 0, "Hledání souborů se nepovedlo", "The file search failed") \
     X(PlayNoMatchingFile, 0, "Žádný soubor neodpovídá titulu", "No file matches the title") \
     X(SearchHttpFailurePrefix, 0, "Chyba spojení: ", "Network error: ") \
-    X(SearchSourceFailurePrefix, 0, "Chyba zdroje: ", "Source error: ")
+    X(SearchSourceFailurePrefix, 0, "Chyba zdroje: ", "Source error: ")                                        \
+    /* ---- player ---- */                                                                                     \
+    X(PlayerCloseLabel, 0, "Zavřít", "Close")                                                                  \
+    X(PlayerHomeLabel, 0, "Domů", "Home")                                                                      \
+    X(PlayerPlayPauseGlyph, 0, "▶", "▶")                                                                       \
+    X(PlayerRewindLabel, 0, "−10 s", "−10 s")                                                                  \
+    X(PlayerForwardLabel, 0, "+10 s", "+10 s")                                                                 \
+    X(PlayerPreviousEpisodeLabel, 0, "Předchozí díl", "Previous episode")                                      \
+    X(PlayerNextEpisodeLabel, 0, "Další díl", "Next episode")                                                  \
+    X(PlayerOptionsLabel, 0, "Možnosti", "Options")                                                            \
+    X(PlayerCastLabel, 0, "Odeslat do TV", "Cast")                                                             \
+    X(PlayerPositionPlaceholder, 0, "--:--", "--:--")                                                          \
+    X(PlayerOpening, 0, "Otevírám…", "Opening…")                                                               \
+    X(PlayerNextEpisodeHeading, 0, "Další díl", "Next episode")                                                \
+    X(PlayerNextEpisodePlay, 0, "Přehrát", "Play")                                                             \
+    X(PlayerNextEpisodeCancel, 0, "Zrušit", "Cancel")                                                          \
+    X(PlayerStartInterrupted, 0, "Spuštění přehrávání bylo přerušeno.", "Starting the playback was interrupted.") \
+    X(PlayerNetworkFailure, 1, "Chyba sítě: {0}", "Network failure: {0}")                                      \
+    X(PlayerSourceFailure, 1, "Zdroj odmítl soubor: {0}", "The source refused the file: {0}")                  \
+    X(PlayerOpenFailure, 1, "Soubor nelze přehrát: {0}", "The file cannot be played: {0}")                     \
+    X(PlayerSignInAgain, 0, "Zdroj vyžaduje nové přihlášení.", "The source needs you to sign in again.")       \
+    X(PlayerPlaybackFailureTitle, 0, "Přehrávání selhalo", "Playback failed")                                  \
+    X(PlayerDirectLinkFailure, 0, "Video se nepodařilo načíst. Zkontrolujte připojení k internetu.",          \
+      "The video could not be loaded. Please check the internet connection.")

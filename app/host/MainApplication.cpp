@@ -30,6 +30,7 @@
 #include "app/host/WebLinkOpener.h"
 #include "app/settings/SettingsScreens.h"
 #include "app/settings/ManualUpdateCheck.h"
+#include "app/player/PlayerActivity.h"
 #include "app/uikit/ImageLoader.h"
 #include "core/Errors.h"
 #include "core/async/Clock.h"
@@ -66,6 +67,7 @@
 #include "platform/os/Build.h"
 #include "platform/os/Culture.h"
 #include "platform/os/Folders.h"
+#include "platform/view/View.h"
 #include "playback/libvlc/LibVlcInstance.h"
 #include "resources/UiTexts.h"
 #include "playback/libvlc/LibVlcPlaybackEngine.h"
@@ -132,6 +134,13 @@ bool IsDemoValue(const std::optional<std::string>& value) {
 bool RunsOffscreen() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     return platform && std::string(platform) == "offscreen";
+}
+
+// libVLC draws into the video view's native window where the window system has them (X11);
+// everywhere else its pictures come to the view through memory.
+Playback::LibVlc::VideoOutputMode VideoOutputForThisPlatform() {
+    return Platform::View::NativeWindowsAvailable() ? Playback::LibVlc::VideoOutputMode::Window
+                                                    : Playback::LibVlc::VideoOutputMode::FrameSink;
 }
 
 void RegisterStreamSource(Core::ServiceCollection& services,
@@ -217,7 +226,7 @@ void MainApplication::ResetForTesting() {
     GlobalErrorHandler::ResetForTesting();
     ImageLoader::ResetForTesting();
     UpdateInstaller::ResetForTesting();
-    PlayerActivity::SetActiveStreamKey(std::nullopt);
+    PlayerActivity::ResetForTesting();
 }
 
 void MainApplication::RegisterActivities() {
@@ -229,6 +238,7 @@ void MainApplication::RegisterActivities() {
     SettingsScreens::RegisterActivities();
     registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
     registry.RegisterComponent(JobNotificationService::ClassName, "service");
+    registry.RegisterActivity<PlayerActivity>(PlayerActivity::ClassName);
     PendingScreenActivity::RegisterStandIns();
 }
 
@@ -252,10 +262,8 @@ void MainApplication::OnCreate() {
         if (auto files = GetFilesDir()) options.AllowedRoots.push_back(std::filesystem::absolute(*files));
         if (auto cache = GetCacheDir()) options.AllowedRoots.push_back(std::filesystem::absolute(*cache));
         options.AllowedRoots.push_back(Sources::Fake::DemoMediaFolder());
-        const bool offscreen = RunsOffscreen();
-        options.VideoOutput = offscreen ? Playback::LibVlc::VideoOutputMode::FrameSink
-                                        : Playback::LibVlc::VideoOutputMode::Window;
-        options.AudioOutput = !offscreen;
+        options.VideoOutput = VideoOutputForThisPlatform();
+        options.AudioOutput = !RunsOffscreen();
         libVlc = Playback::LibVlc::LibVlcInstance::Create(std::move(options), loggers);
     }
     timings.LibVlc = Since(step);

@@ -4,7 +4,7 @@
 
 #include "app/catalogue/RowsPageActivity.h"
 #include "app/host/LauncherActivity.h"
-#include "app/player/PlayerActivity.h"
+#include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/uikit/TextFormat.h"
 #include "resources/UiTexts.h"
@@ -42,7 +42,7 @@ std::string ValueText(const Platform::Bundle::Value& value) {
 
 const std::vector<std::string>& PendingScreenActivity::StandInNames() {
     static const std::vector<std::string> names = {
-        RowsPageActivity::ClassName, PlayerActivity::ClassName, SetupScreens::SetupActivity};
+        RowsPageActivity::ClassName, SetupScreens::SetupActivity};
     return names;
 }
 

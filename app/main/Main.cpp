@@ -1,5 +1,7 @@
 // The program: the platform on its window, the application object, then the launcher.
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "app/host/HostNames.h"
 #include "app/host/LauncherActivity.h"
@@ -12,21 +14,29 @@
 
 int main(int argc, char** argv) {
     using namespace Tavro;
+    Platform::PlatformApplication::PreferX11WhenAvailable();
     Platform::PlatformApplication qt(argc, argv);
     Platform::Platform platform(Platform::PlatformOptions::FromArguments(argc, argv));
     App::MainApplication::RegisterActivities();
     platform.SetApplication(std::make_shared<App::MainApplication>());
 
-    // The launcher as the root of the task; an argument with the application's scheme is its link.
+    // The launcher as the root of the task; an argument with the application's scheme is its link,
+    // and without one the first plain argument (not an option) is its launch data.
     Platform::Intent launch(nullptr, App::LauncherActivity::ClassName);
     launch.SetAction(Platform::Intent::ActionMain);
+    std::optional<Platform::Uri> plain;
+    bool linked = false;
     for (int i = 1; i < argc; ++i) {
-        const auto address = Platform::Uri::Parse(argv[i]);
+        const std::string argument = argv[i];
+        const auto address = Platform::Uri::Parse(argument);
         if (address.GetScheme() && *address.GetScheme() == App::HostNames::LinkScheme) {
             launch.SetData(address);
+            linked = true;
             break;
         }
+        if (!plain && !argument.empty() && argument.rfind("--", 0) != 0) plain = address;
     }
+    if (!linked && plain) launch.SetData(*plain);
     launch.AddFlags(Platform::Intent::FlagActivityNewTask);
     platform.Activities().StartActivity(platform.GetApplication(), launch);
     return platform.Exec();

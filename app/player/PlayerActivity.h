@@ -1,45 +1,310 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "app/player/PlayerExtras.h"
+#include "app/player/PlayerLayout.h"
+#include "app/player/StreamLink.h"
+#include "core/async/CancellationToken.h"
+#include "core/async/Task.h"
+#include "core/catalogue/CatalogTitle.h"
+#include "core/catalogue/ResolvedLink.h"
+#include "core/catalogue/WatchHistoryEntry.h"
+#include "core/logging/Logger.h"
+#include "core/playback/MediaDetails.h"
+#include "core/player/NetworkBufferMode.h"
+#include "core/player/PlaybackStatisticsHistory.h"
+#include "core/player/SleepTimer.h"
+#include "core/playback/VideoScaleMode.h"
+#include "core/search/ParsedTitle.h"
+#include "core/settingobjects/PlaybackChoice.h"
+#include "platform/app/Activity.h"
+#include "platform/os/Runnable.h"
+
+namespace Tavro::Core {
+class IAppSettings;
+class IHttpClient;
+class ILibraryStore;
+class IMediaDetailsStore;
+class IMetadataLookup;
+class IMetadataProvider;
+class IPlaybackEngine;
+class IRecentQueryStore;
+class IStreamSource;
+class ISubtitleProvider;
+class ITrackPreferenceStore;
+class ServiceProvider;
+class TitleSearchService;
+}  // namespace Tavro::Core
 namespace Tavro::Platform {
+class Button;
 class Context;
-}
+class Handler;
+class ImageView;
+class SeekBar;
+class TextView;
+class VideoSurfaceView;
+class View;
+class ViewGroup;
+}  // namespace Tavro::Platform
 
 namespace Tavro::App {
 
-// The names of the player's intent extras.
-struct PlayerExtras {
-    static constexpr const char* StreamKey = "tavro.player.key";
-    static constexpr const char* StreamName = "tavro.player.name";
-    static constexpr const char* SkipResume = "tavro.player.skip-resume";
-    static constexpr const char* TitleId = "tavro.player.title-id";
-    static constexpr const char* Link = "tavro.player.link";
-    static constexpr const char* PasswordProtected = "tavro.player.password";
-    static constexpr const char* StartKind = "tavro.player.start-kind";
-    static constexpr const char* EntryLink = "tavro.player.entry-link";
-};
+class DisplayModeHelper;
+class MediaSessionController;
 
-// Which screen started the player.
-enum class PlayerStartKind : std::int32_t { None = 0, MainScreen = 1, SecondaryScreen = 2, DirectLink = 3 };
+// A runnable holding one action; everything the player posts to a handler or hands to an animation
+// is one, so it can be removed again by identity.
+using ActionRunnable = Platform::Runnable;
 
-// The full-screen player.
-class PlayerActivity {
+// The full-screen player: one screen per played stream. The creation binds the layout's views and
+// the services, wires the controls and starts playback (the start sequence, PlayerStart.cpp); the
+// destruction releases everything in a fixed order. Everything runs on the main thread; the screen's
+// coroutines hold the screen and check that it is still there after each wait.
+//
+// The fields below are the screen's state; the other player parts read and write them by name.
+class PlayerActivity : public Platform::Activity {
 public:
     static constexpr const char* ClassName = "PlayerActivity";
 
-    // Plays a stream of the source: key and name always, the flags only when true, the texts only
-    // when not empty, the start kind only when not None.
+    // ---- screen constants ----
+    static constexpr std::chrono::seconds ResumeRewind{10};
+    static constexpr std::chrono::minutes ResumeLimit{1};
+    static constexpr std::chrono::seconds ResumeMinimum{15};
+    static constexpr std::chrono::seconds SavePeriod{10};
+    static constexpr std::chrono::seconds StatisticsPeriod{1};
+    static constexpr std::chrono::seconds SeekStep{10};
+    static constexpr std::chrono::minutes EndMargin{5};
+    static constexpr std::chrono::minutes LongContent{30};
+    static constexpr std::chrono::milliseconds SubtitleDelayStep{500};
+    static constexpr std::chrono::milliseconds AudioDelayStep{50};
+    static constexpr std::chrono::milliseconds ControlsHideDelay{3500};
+    static constexpr int DiagnosticsRequestCode = 7301;
+    // Put in front of the stream key of a direct-address start (progress is never saved for it).
+    static constexpr const char* EntryKeyPrefix = "tvrlink:";
+    // The picture-in-picture ratio when the video's own is unknown or out of bounds.
+    static Platform::Rational DefaultPictureInPictureAspect() { return Platform::Rational(16, 9); }
+
+    // ---- starting the screen ----
+    // Plays a stream of the source. Puts, in this order: key and name always, skip resume when
+    // true, title id and link when not empty, password protected when true, the start kind when
+    // not None. A missing context is an ArgumentNullException ("context").
     static void Start(Platform::Context* context, std::string streamKey, std::string streamName, bool skipResume,
                       std::optional<std::string> titleId, std::optional<std::string> link, PlayerStartKind startKind,
                       bool passwordProtected);
+    // Plays an absolute address as it is (no stream source): key EntryKeyPrefix + the address's
+    // 32-bit hash, the name, the address and start kind DirectLink. A missing context or address is
+    // an ArgumentNullException naming it.
+    static void StartForEntry(Platform::Context* context, std::optional<std::string> address, std::string displayName);
+    // The stream key of an address as StartForEntry makes it (stable: FNV-1a of the address text).
+    static std::string EntryKeyFor(const std::string& address);
+    // The start kind of this screen's launch intent; values outside 1-3 read as None.
+    PlayerStartKind ReadStartKind() const;
+    static PlayerStartKind ReadStartKind(const Platform::Intent* intent);
 
-    // The key of the stream the player is playing or about to play (none when it plays nothing);
-    // the job list keeps that stream's job. Process-wide, readable from any thread.
-    static std::optional<std::string> ActiveStreamKey();
-    static void SetActiveStreamKey(std::optional<std::string> streamKey);
+    // The key of the stream the player plays (none when none). Main thread only. Set by every start;
+    // a screen's destruction clears it only while it still holds that screen's own key.
+    static const std::optional<std::string>& ActiveStreamKey();
+    static void SetActiveStreamKey(std::optional<std::string> key);
+
+    // The layout the screen inflates (tests use others); the player layout by default.
+    static void SetLayoutName(std::string name);
+    // Back to the defaults: no active stream key, the player layout.
+    static void ResetForTesting();
+
+    PlayerActivity();
+    ~PlayerActivity() override;
+
+    // ---- platform callbacks ----
+    void OnCreate(const Platform::Bundle* savedInstanceState) override;
+    void OnUserLeaveHint() override;
+    void OnPictureInPictureModeChanged(bool inPictureInPicture, const Platform::Configuration& newConfig) override;
+    void OnPause() override;
+    void OnActivityResult(int requestCode, int resultCode, const Platform::Intent* data) override;
+    void OnDestroy() override;
+
+    // ---- controls, window, picture-in-picture ----
+    // Shows both control groups; restarts the 3500 ms hide when restartTimer, else keeps them up.
+    void KeepControlsVisible(bool restartTimer);
+    void HideControls();
+    void HideSeekThumbnail();
+    // The window flag KEEP_SCREEN_ON (nothing without a window).
+    void SetKeepScreenOn(bool on);
+    // Cancels the progress-save and statistics loops.
+    void StopBackgroundLoops();
+    // Enters picture-in-picture when the platform allows it and the engine plays; failures are
+    // logged.
+    void EnterPictureInPicture();
+    // The video's ratio when within 1:2.39 to 2.39:1, else 16:9.
+    Platform::Rational GetPictureInPictureAspect() const;
+    static Platform::Rational PictureInPictureAspectFor(const std::optional<Core::MediaDetails>& details);
+    // The status line: the text shown (container visible), or the container invisible.
+    void SetStatusText(const std::string& text);
+    void HideStatusText();
+    // A button: a click runs the action (when there is one); focus keeps the controls up, losing it
+    // starts the hide timer. Nothing for a missing view.
+    void SetUpControl(const std::shared_ptr<Platform::View>& view, std::function<void()> action);
+
+    // ---- start sequence (PlayerStart.cpp) ----
+    Core::Task<> BeginPlaybackAsync();
+    Core::Task<> StartPlaybackAsync();
+    // Reloads the stream (a pending position, none for the saved progress); ignored while a reload
+    // runs.
+    Core::Task<> ReloadPlaybackAsync(std::optional<std::chrono::milliseconds> startPosition);
+    Core::Task<std::optional<Core::ResolvedLink>> FindLocalCopyAsync(std::string sourceId, std::string streamKey,
+                                                                     Core::CancellationToken cancellationToken);
+    // Resolves the item, asking for its password when needed; none when the viewer cancelled.
+    Core::Task<std::optional<Core::ResolvedLink>> AskPasswordAndResolveAsync(std::shared_ptr<StreamLink> item,
+                                                                             Core::CancellationToken cancellationToken);
+    Core::Task<Core::ResolvedLink> ResolveItemLinkAsync(std::shared_ptr<const Core::IStreamItem> item,
+                                                        Core::CancellationToken cancellationToken);
+    Core::Task<> LoadTitleDetailsAsync(std::shared_ptr<StreamLink> item, Core::CancellationToken cancellationToken);
+    // Runs on the main thread once the title details are known.
+    void ShowOverlayAndOfferResume();
+    Core::Task<> LoadPlaybackPreferencesAsync();
+    // The auto-next decision: the session's override, else the stored setting (false on a storage
+    // failure).
+    Core::Task<bool> RunPlaybackUseCaseBAsync();
+    // Records the stream among the source's recent keys.
+    Core::Task<> RecordPlaybackStartAsync();
+    // A long toast with the message, then the screen finishes.
+    void ReportStartFailure(const std::string& message);
+    // Whether the link's scheme is http or https (any case).
+    static bool IsHttpLink(const Core::ResolvedLink& link);
+    // The engine's rate normalised; 1.0 without an engine.
+    double GetPlaybackRate() const;
+    // The start position for a stream start: the pending position when there is one, else none,
+    // except without skip resume a saved position of at least 15 s less 10 s.
+    static std::optional<std::chrono::milliseconds> AutomaticStartPosition(
+        std::optional<std::chrono::milliseconds> pending, bool skipResume, const std::optional<Core::WatchHistoryEntry>& saved);
+
+    // ---- services (optional lookups at creation; each may be missing) ----
+    std::shared_ptr<Core::IPlaybackEngine> Engine;
+    std::shared_ptr<Core::ILibraryStore> Library;
+    std::shared_ptr<Core::IStreamSource> Source;
+    std::shared_ptr<Core::IMetadataProvider> Metadata;
+    std::shared_ptr<Core::IMediaDetailsStore> StreamDetails;
+    std::shared_ptr<Core::ITrackPreferenceStore> TrackChoices;
+    std::shared_ptr<Core::ISubtitleProvider> Subtitles;
+    Core::Logger Log = Core::Logger::Null();
+    std::shared_ptr<Core::IMetadataLookup> MetadataLookup;
+    std::shared_ptr<Core::IRecentQueryStore> RecentStreams;
+    // The host's shared HTTP client.
+    std::shared_ptr<Core::IHttpClient> SharedHttpClient;
+    std::shared_ptr<Core::IAppSettings> Settings;
+    std::shared_ptr<Core::TitleSearchService> TitleSearch;
+
+    // ---- views (every one but the container may be missing) ----
+    std::shared_ptr<Platform::ViewGroup> VideoContainer;
+    std::shared_ptr<Platform::VideoSurfaceView> VideoView;
+    std::shared_ptr<Platform::View> UpperControls;
+    std::shared_ptr<Platform::TextView> TitleText;
+    std::shared_ptr<Platform::TextView> MetaText;
+    std::shared_ptr<Platform::TextView> FileText;
+    std::shared_ptr<Platform::TextView> CloseButton;
+    std::shared_ptr<Platform::TextView> HomeButton;
+    std::shared_ptr<Platform::View> LowerControls;
+    std::shared_ptr<Platform::TextView> PositionText;
+    std::shared_ptr<Platform::TextView> TimeLabelsText;
+    std::shared_ptr<Platform::SeekBar> SeekBar;
+    std::shared_ptr<Platform::TextView> PlayPauseButton;
+    std::shared_ptr<Platform::TextView> RewindButton;
+    std::shared_ptr<Platform::TextView> ForwardButton;
+    std::shared_ptr<Platform::TextView> PreviousEpisodeButton;
+    std::shared_ptr<Platform::TextView> NextEpisodeButton;
+    std::shared_ptr<Platform::TextView> OptionsButton;
+    std::shared_ptr<Platform::View> CastButton;
+    std::shared_ptr<Platform::View> CastingBanner;
+    std::shared_ptr<Platform::TextView> CastingText;
+    std::shared_ptr<Platform::View> StatusLine;
+    std::shared_ptr<Platform::TextView> StatusText;
+    std::shared_ptr<Platform::View> NextPanel;
+    std::shared_ptr<Platform::TextView> NextHeadingText;
+    std::shared_ptr<Platform::TextView> NextNameText;
+    std::shared_ptr<Platform::TextView> NextCountdownText;
+    std::shared_ptr<Platform::TextView> NextPlayButton;
+    std::shared_ptr<Platform::TextView> NextCancelButton;
+    std::shared_ptr<Platform::View> ThumbnailPanel;
+    std::shared_ptr<Platform::ImageView> ThumbnailImage;
+    std::shared_ptr<Platform::TextView> ThumbnailTimeText;
+
+    // ---- screen objects ----
+    std::unique_ptr<Platform::Handler> MainHandler;
+    ActionRunnable HideControlsAction;
+    ActionRunnable HideThumbnailAction;
+    std::unique_ptr<MediaSessionController> MediaSession;
+    std::unique_ptr<DisplayModeHelper> DisplayMode;
+    // Set by the home button; the screen then never enters picture-in-picture.
+    bool LeavingHome = false;
+
+    // ---- state made with the screen ----
+    Core::PlaybackStatisticsHistory StatsHistory{Core::PlaybackStatisticsHistory::PlayerCapacity};
+    Core::SleepTimerState SleepTimer = Core::SleepTimerState::Off();
+    std::set<std::string> TriedStreamKeys;
+    bool AcceleratedSeeking = true;
+
+    // ---- state of the start sequence ----
+    std::string StreamKey;
+    std::string StreamName;
+    std::optional<Core::ParsedTitle> EpisodeNumbers;
+    std::optional<std::string> TitleId;
+    // The stream item's link: the start's link extra when it is an absolute address, else the saved one.
+    std::optional<std::string> StreamLinkAddress;
+    bool PasswordProtected = false;
+    std::optional<std::string> RememberedPassword;
+    std::optional<Core::CancellationTokenSource> StartCancellation;
+    std::optional<std::string> LocalCopyPath;
+    std::optional<std::string> PlayableAddress;
+    // Audio pass-through applies: speed changes are off.
+    bool SpeedLock = false;
+    // The viewer's pass-through choice on this screen (none until made) and the mode the last start
+    // resolved (the choice, else the stored mode).
+    std::optional<Core::AudioPassthroughMode> PassthroughChoice;
+    Core::AudioPassthroughMode ResolvedPassthroughMode = Core::AudioPassthroughMode::Off;
+    Core::NetworkBufferMode BufferMode = Core::NetworkBufferMode::Default;
+    // The buffer mode the viewer picked for this screen (none: the stored setting).
+    std::optional<Core::NetworkBufferMode> BufferModeOverride;
+    bool LinkIsHttp = false;
+    std::chrono::milliseconds CurrentSubtitleDelay{0};
+    std::chrono::milliseconds CurrentAudioDelay{0};
+    Core::VideoScaleMode CurrentScaleMode = Core::VideoScaleMode::Default;
+    // A remembered external subtitle is being attached by the start (the track restore then leaves
+    // the subtitle track alone).
+    bool StartSubtitleAttached = false;
+    std::optional<Core::CatalogTitle> TitleDetails;
+    std::optional<std::chrono::milliseconds> PendingStartPosition;
+    bool Reloading = false;
+    bool AutoNextDefault = false;
+    // The session's auto-next choice (none: the stored setting decides).
+    std::optional<bool> AutoNextOverride;
+    // A recovery (another stream, a reload after an error) is deciding what happens next.
+    bool RecoveryBusy = false;
+    std::optional<Core::CancellationTokenSource> SaveLoopCancellation;
+    std::optional<Core::CancellationTokenSource> StatsLoopCancellation;
+    bool SeekThumbnailsTried = false;
+    std::optional<Core::CancellationTokenSource> SeekThumbnailCancellation;
+    // The track details of the playing stream, taken when it first plays; the picture-in-picture
+    // ratio reads its video size.
+    std::optional<Core::MediaDetails> TrackDetailsSnapshot;
+    // The rendered diagnostics report waiting for the document picker's answer.
+    std::optional<std::string> PendingDiagnostics;
+
+protected:
+    std::shared_ptr<PlayerActivity> Self();
+
+private:
+    void BindViews();
+    void TakeServices();
+    void AttachVideoView();
+    Core::Task<> RunDirectStartAsync(std::string address);
+    Core::Task<> RunStreamStartAsync();
+    Core::Task<> RunStreamStepsAsync(std::shared_ptr<StreamLink> item, Core::CancellationToken token);
 };
 
 }  // namespace Tavro::App

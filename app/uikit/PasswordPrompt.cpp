@@ -30,15 +30,17 @@ Core::Task<std::optional<std::string>> AwaitAnswer(std::shared_ptr<Core::TaskCom
 
 Core::Task<std::optional<std::string>> PasswordPrompt::AskAsync(Platform::Activity* activity, bool retry,
                                                                 Core::CancellationToken cancellationToken,
-                                                                std::optional<std::string> confirmText) {
+                                                                std::optional<std::string> confirmText,
+                                                                std::optional<std::string> detail) {
     if (!activity) return Core::Task<>::FromException<std::optional<std::string>>(
         std::make_exception_ptr(Core::ArgumentNullException("activity")));
     // Continuations of the source run asynchronously: whoever completes it (the dialog, the token)
     // never runs the awaiting code inline.
     auto source = std::make_shared<Core::TaskCompletionSource<std::optional<std::string>>>();
+    std::string message = retry ? UiTexts::PasswordRetryExplanation() : UiTexts::PasswordExplanation();
+    if (detail && !detail->empty()) message += "\n\n" + *detail;
     auto dialog = Dialogs::ShowPasswordInput(
-        activity, UiTexts::PasswordTitle(),
-        retry ? UiTexts::PasswordRetryExplanation() : UiTexts::PasswordExplanation(), UiTexts::PasswordHint(),
+        activity, UiTexts::PasswordTitle(), std::move(message), UiTexts::PasswordHint(),
         confirmText ? *confirmText : UiTexts::PasswordConfirm(), true,
         [source](std::optional<std::string> text) { source->TrySetResult(std::move(text)); });
 

@@ -21,10 +21,12 @@ public:
     // with masked input. Yields the text confirmed (empty when the field was empty; callers reject
     // that), none when the viewer cancels or presses Back. When the token fires first, the dialog
     // closes and the task ends cancelled (OperationCanceledException). A missing activity is an
-    // ArgumentNullException.
+    // ArgumentNullException. A detail (the source's own reason for refusing the previous attempt)
+    // is shown under the explanation.
     static Core::Task<std::optional<std::string>> AskAsync(Platform::Activity* activity, bool retry,
                                                            Core::CancellationToken cancellationToken,
-                                                           std::optional<std::string> confirmText);
+                                                           std::optional<std::string> confirmText,
+                                                           std::optional<std::string> detail = std::nullopt);
 };
 
 }  // namespace Tavro::App

@@ -7,6 +7,8 @@
 #include "platform/app/Fragment.h"
 #include "platform/app/LayoutInflater.h"
 #include "platform/app/Window.h"
+#include "platform/content/PackageManager.h"
+#include "platform/os/Build.h"
 #include "platform/content/Resources.h"
 #include "platform/os/Looper.h"
 #include "platform/view/ViewRoot.h"
@@ -39,6 +41,41 @@ void Activity::Attach(std::string componentName, std::optional<Intent> intent, V
 void Activity::OnCreate(const Bundle*) {}
 void Activity::OnSaveInstanceState(Bundle&) {}
 void Activity::OnActivityResult(int, int, const Intent*) {}
+
+void Activity::OnPictureInPictureModeChanged(bool, const Configuration&) {}
+
+bool Activity::EnterPictureInPictureMode(const PictureInPictureParams& params) {
+    if (Build::SdkInt() < Build::VersionCodes::O ||
+        !GetPackageManager().HasSystemFeature(PackageManager::FeaturePictureInPicture)) {
+        throw Core::InvalidOperationException("Picture-in-picture is not supported on this device");
+    }
+    if (IsFinishing() || IsDestroyed()) return false;
+    m_pictureInPicture = params;
+    if (m_inPictureInPicture) return true;
+    m_inPictureInPicture = true;
+    std::weak_ptr<Context> weak = weak_from_this();
+    if (auto looper = Looper::Main()) looper->Post([weak] {
+        auto self = weak.lock();
+        auto* activity = self ? self->AsActivity() : nullptr;
+        if (activity && !activity->IsDestroyed() && activity->m_inPictureInPicture) {
+            activity->OnPictureInPictureModeChanged(true, Configuration{});
+        }
+    });
+    return true;
+}
+
+void Activity::LeavePictureInPictureMode() {
+    if (!m_inPictureInPicture) return;
+    m_inPictureInPicture = false;
+    std::weak_ptr<Context> weak = weak_from_this();
+    if (auto looper = Looper::Main()) looper->Post([weak] {
+        auto self = weak.lock();
+        auto* activity = self ? self->AsActivity() : nullptr;
+        if (activity && !activity->IsDestroyed() && !activity->m_inPictureInPicture) {
+            activity->OnPictureInPictureModeChanged(false, Configuration{});
+        }
+    });
+}
 
 void Activity::OnBackPressed() {
     if (m_fragments && m_fragments->GetBackStackEntryCount() > 0) {

@@ -9,6 +9,7 @@
 #include "platform/app/Bundle.h"
 #include "platform/app/Context.h"
 #include "platform/app/Intent.h"
+#include "platform/app/PictureInPictureParams.h"
 #include "platform/view/KeyEvent.h"
 
 namespace Tavro::Platform {
@@ -47,6 +48,20 @@ public:
     virtual void OnActivityResult(int requestCode, int resultCode, const Intent* data);
     // Back: pops the fragment back stack, else finishes.
     virtual void OnBackPressed();
+    // The screen went into or out of picture-in-picture (posted after the change).
+    virtual void OnPictureInPictureModeChanged(bool inPictureInPicture, const Configuration& newConfig);
+
+    // ---- picture-in-picture ----
+    // From platform level 26 with the system feature PackageManager::FeaturePictureInPicture (absent
+    // on Linux; tests switch it on), the screen shrinks to a small window and keeps running. Without
+    // them it throws InvalidOperationException. True when the mode was entered (also when it already
+    // was); the change is reported through OnPictureInPictureModeChanged.
+    bool EnterPictureInPictureMode(const PictureInPictureParams& params);
+    bool IsInPictureInPictureMode() const { return m_inPictureInPicture; }
+    // The parameters of the last entry.
+    const std::optional<PictureInPictureParams>& GetPictureInPictureParams() const { return m_pictureInPicture; }
+    // The platform leaves the mode (the viewer expanded or closed the small window).
+    void LeavePictureInPictureMode();
 
     // ---- keys ----
     // The focused view first, then OnKeyDown/OnKeyUp, then the default handling (focus moves,
@@ -125,6 +140,8 @@ private:
     std::weak_ptr<Activity> m_resultTo;
     int m_requestCode = -1;
     bool m_backTracking = false;
+    bool m_inPictureInPicture = false;
+    std::optional<PictureInPictureParams> m_pictureInPicture;
 };
 
 }  // namespace Tavro::Platform

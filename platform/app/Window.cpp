@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/os/SystemClock.h"
+#include "platform/view/ScreenSaverInhibitor.h"
 #include "platform/view/View.h"
 
 namespace Tavro::Platform {
@@ -83,12 +84,40 @@ private:
 };
 
 Window::Window(Platform& platform, int width, int height, bool fullscreen)
-    : m_widget(new WindowWidget(platform)), m_fullscreen(fullscreen) {
+    : m_platform(platform), m_widget(new WindowWidget(platform)), m_fullscreen(fullscreen) {
     m_widget->setWindowTitle(QStringLiteral("Tavro"));
     m_widget->resize(width, height);
 }
 
-Window::~Window() { delete m_widget; }
+Window::~Window() {
+    ClearFlags(FlagKeepScreenOn);
+    delete m_widget;
+}
+
+void Window::AddFlags(int flags) {
+    const int before = m_flags;
+    m_flags |= flags;
+    OnFlagsChanged(before);
+}
+
+void Window::ClearFlags(int flags) {
+    const int before = m_flags;
+    m_flags &= ~flags;
+    OnFlagsChanged(before);
+}
+
+void Window::OnFlagsChanged(int before) {
+    const bool was = (before & FlagKeepScreenOn) != 0;
+    const bool now = (m_flags & FlagKeepScreenOn) != 0;
+    if (was == now) return;
+    auto inhibitor = m_platform.GetScreenSaverInhibitor();
+    if (!inhibitor) return;
+    if (now) {
+        inhibitor->Inhibit("Playing video");
+    } else {
+        inhibitor->Release();
+    }
+}
 
 int Window::Width() const { return m_widget->width(); }
 int Window::Height() const { return m_widget->height(); }

@@ -17,18 +17,19 @@ struct WindowAttributes {
 };
 
 // The one top-level window: 16:9, 1280×720 unless full screen. The top activity fills it; dialogs
-// and toasts are drawn over it. Keyboard keys arrive here and go on as remote keys.
+// and toasts are drawn over it. Keyboard keys arrive here and go on as remote keys. While the flag
+// FlagKeepScreenOn is set, the platform's screen-saver inhibitor keeps the screen on.
 class Window {
 public:
     static constexpr int FlagKeepScreenOn = 0x80;
 
     Window(Platform& platform, int width, int height, bool fullscreen);
-    ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    void AddFlags(int flags) { m_flags |= flags; }
-    void ClearFlags(int flags) { m_flags &= ~flags; }
+    ~Window();
+    void AddFlags(int flags);
+    void ClearFlags(int flags);
     int GetFlags() const { return m_flags; }
     WindowAttributes GetAttributes() const { return m_attributes; }
     void SetAttributes(const WindowAttributes& attributes) { m_attributes = attributes; }
@@ -44,7 +45,10 @@ public:
     QWidget* Widget() const;
 
 private:
+    void OnFlagsChanged(int before);
+
     class WindowWidget;
+    Platform& m_platform;
     WindowWidget* m_widget;
     int m_flags = 0;
     WindowAttributes m_attributes;

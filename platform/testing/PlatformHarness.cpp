@@ -15,7 +15,9 @@
 #include "platform/app/BroadcastManager.h"
 #include "platform/app/ExternalLauncher.h"
 #include "platform/content/PackageInstaller.h"
+#include "platform/testing/FakeScreenSaverInhibitor.h"
 #include "platform/testing/FakeSpeechEngine.h"
+#include "platform/testing/RecordingMediaSessions.h"
 #include "platform/app/Window.h"
 #include "platform/content/AssetManager.h"
 #include "platform/content/PackageManager.h"
@@ -86,6 +88,10 @@ PlatformHarness::PlatformHarness(Options options) : m_options(options) {
     platformOptions.Height = options.Height;
     platformOptions.QuitWhenStackEmpty = false;
     m_platform = std::make_unique<Platform>(platformOptions);
+    m_screenSaver = std::make_shared<FakeScreenSaverInhibitor>();
+    m_platform->SetScreenSaverInhibitor(m_screenSaver);
+    m_mediaSessions = std::make_shared<RecordingMediaSessions>();
+    m_platform->SetMediaSessionService(m_mediaSessions);
     if (auto* window = m_platform->GetWindow()) window->Show();
     RunUntilIdle();
 }
@@ -136,6 +142,21 @@ std::shared_ptr<FakeSpeechEngine> PlatformHarness::InstallSpeechEngine() {
     SpeechRecognizer::SetEngine(engine);
     m_speechEngine = engine;
     return engine;
+}
+
+void PlatformHarness::EnablePictureInPicture(bool enabled) {
+    if (enabled && Build::SdkInt() < Build::VersionCodes::O) Build::SetSdkIntForTesting(Build::VersionCodes::O);
+    PackageManager::Instance().SetFeature(PackageManager::FeaturePictureInPicture, enabled);
+}
+
+void PlatformHarness::SendUserLeaveHint() {
+    m_platform->Activities().SendUserLeaveHint();
+    RunUntilIdle();
+}
+
+void PlatformHarness::LeavePictureInPicture() {
+    if (auto top = TopActivity()) top->LeavePictureInPictureMode();
+    RunUntilIdle();
 }
 
 bool PlatformHarness::RunOne() { return m_platform->MainLooper()->RunOne(); }

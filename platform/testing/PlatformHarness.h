@@ -24,6 +24,8 @@ class Bitmap;
 namespace Tavro::Platform::Testing {
 
 class FakeSpeechEngine;
+class FakeScreenSaverInhibitor;
+class RecordingMediaSessions;
 
 // Runs screens headless (Qt's offscreen platform) on a manual clock in a temporary TAVRO_HOME:
 // start activities, step the main loop, move time, press keys, read views, dialogs, toasts,
@@ -115,6 +117,18 @@ public:
     const std::vector<ToastRecord>& Toasts() const;
     std::shared_ptr<Toast> CurrentToast() const;
 
+    // ---- screen saver, media sessions, picture-in-picture ----
+    // Installed for every harness: the window's keep-screen-on requests.
+    FakeScreenSaverInhibitor& ScreenSaver() { return *m_screenSaver; }
+    // Installed for every harness: the media sessions made.
+    RecordingMediaSessions& MediaSessions() { return *m_mediaSessions; }
+    // Turns picture-in-picture on for the device (platform level 26 and the system feature).
+    void EnablePictureInPicture(bool enabled = true);
+    // The viewer leaves the application (the HOME key): the top screen hears the leave hint.
+    void SendUserLeaveHint();
+    // The top screen leaves picture-in-picture; the loop runs until idle.
+    void LeavePictureInPicture();
+
     // ---- pictures ----
     std::shared_ptr<Bitmap> Grab();
     bool SaveScreenshot(const std::filesystem::path& path);
@@ -126,6 +140,8 @@ private:
     std::weak_ptr<FakeSpeechEngine> m_speechEngine;
     std::unique_ptr<Platform> m_platform;
     std::int64_t m_downTime = 0;
+    std::shared_ptr<FakeScreenSaverInhibitor> m_screenSaver;
+    std::shared_ptr<RecordingMediaSessions> m_mediaSessions;
     std::shared_ptr<std::vector<std::string>> m_externalOpens = std::make_shared<std::vector<std::string>>();
     std::shared_ptr<bool> m_externalOpenSucceeds = std::make_shared<bool>(true);
 };

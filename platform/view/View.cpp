@@ -1,5 +1,7 @@
 #include "platform/view/View.h"
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -489,6 +491,36 @@ void View::DrawInto(QPainter& painter) {
 }
 
 QWidget* View::Widget() const { return m_widget; }
+
+bool View::NativeWindowsAvailable() {
+    static const bool available = QGuiApplication::platformName() == QStringLiteral("xcb");
+    return available;
+}
+
+void View::SetNativeLayer(bool nativeLayer) {
+    if (!nativeLayer || m_nativeLayer) return;
+    m_nativeLayer = true;
+    if (m_widget && NativeWindowsAvailable()) {
+        // Only this widget gets a window: its ancestors stay drawn into the top-level window.
+        m_widget->setAttribute(Qt::WA_DontCreateNativeAncestors, true);
+        m_widget->setAttribute(Qt::WA_NativeWindow, true);
+    }
+}
+
+void View::RaiseNativeLayers() {
+    if (!NativeWindowsAvailable()) return;
+    if (m_nativeLayer && m_widget && m_widget->parentWidget()) {
+        m_widget->raise();
+        // QWidget::raise leaves the window where it is when the widget is its parent's last child
+        // already: the window itself goes to the top of its siblings.
+        m_widget->winId();
+        if (auto* handle = m_widget->windowHandle()) handle->raise();
+    }
+    if (auto* group = dynamic_cast<ViewGroup*>(this)) {
+        const auto children = group->Children();
+        for (const auto& child : children) child->RaiseNativeLayers();
+    }
+}
 
 void View::AttachTo(ViewRoot* root) {
     if (m_root == root) return;

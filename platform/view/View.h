@@ -210,6 +210,18 @@ public:
 
     ViewTreeObserver& GetViewTreeObserver();
 
+    // ---- native layers ----
+    // Whether the window system gives views native child windows (X11). Native video windows are
+    // drawn over every non-native view, so what has to show over a video is a native layer.
+    static bool NativeWindowsAvailable();
+    // Makes the view a native child window of the top-level window, stacked above the native windows
+    // made before it (the video's), so it shows over them. Only recorded where native windows are not
+    // available. Once native, the view stays native.
+    void SetNativeLayer(bool nativeLayer);
+    bool IsNativeLayer() const { return m_nativeLayer; }
+    // Puts the native layers of this subtree, in tree order, above the other native windows.
+    void RaiseNativeLayers();
+
     // ---- drawing ----
     virtual void OnDraw(Canvas& canvas);
     // Paints the view (background, content, foreground, focus frame); called by its widget.
@@ -261,6 +273,7 @@ private:
     int m_minWidth = 0;
     int m_minHeight = 0;
     bool m_focusHighlight = true;
+    bool m_nativeLayer = false;
 
     std::shared_ptr<LayoutParams> m_layoutParams;
     int m_measuredWidth = 0;

@@ -214,6 +214,9 @@ void AlertDialog::BuildViews() {
     plate->SetCornerRadius(static_cast<float>(DpToPx(8)));
     panel->SetBackground(plate);
     panel->SetPadding(DpToPx(24), DpToPx(20), DpToPx(24), DpToPx(16));
+    // Over a native video window only a native layer shows: the panel is one, so the video stays
+    // visible around it.
+    panel->SetNativeLayer(true);
     overlay->AddView(panel, std::make_shared<FrameLayoutParams>(DpToPx(520), LayoutParams::WrapContent, Gravity::Center));
 
     m_titleView = std::make_shared<TextView>(m_context);

@@ -91,6 +91,9 @@ void ToastManager::ShowNext() {
                                                           Gravity::Bottom | Gravity::CenterHorizontal);
         params->BottomMargin = DpToPx(48);
         m_textView->SetMaxWidth(DpToPx(600));
+        // Over a native video window only a native layer shows; the plate is one (not the whole
+        // overlay, which would hide the video).
+        m_textView->SetNativeLayer(true);
         overlay->AddView(m_textView, params);
         m_overlay = overlay;
         m_root = std::make_unique<ViewRoot>(m_host);
@@ -119,6 +122,7 @@ void ToastManager::Hide() {
 
 void ToastManager::Raise() {
     if (m_overlay && m_overlay->Widget()) m_overlay->Widget()->raise();
+    if (m_overlay) m_overlay->RaiseNativeLayers();
 }
 
 }  // namespace Tavro::Platform

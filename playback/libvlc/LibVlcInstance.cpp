@@ -49,16 +49,18 @@ LibVlcInstance::LibVlcInstance(LibVlcInstanceOptions options, std::shared_ptr<Co
       m_addresses(m_options.AllowedRoots),
       m_loggerFactory(loggerFactory ? std::move(loggerFactory) : Core::LoggerFactory::Default()),
       m_logger(m_loggerFactory ? m_loggerFactory->CreateLogger("LibVlc") : Core::Logger::Null()) {
-    m_instance = CreateNative(Core::PlaybackEngineOptions{});
+    m_instance = CreateNative(Core::PlaybackEngineOptions{}, false);
     m_logger.Information("libVLC {Version} initialised", Version());
 }
 
-libvlc_instance_t* LibVlcInstance::CreateNative(const Core::PlaybackEngineOptions& style) {
+libvlc_instance_t* LibVlcInstance::CreateNative(const Core::PlaybackEngineOptions& style, bool audioPassthrough) {
     // The player draws its own titles and controls; libVLC's own overlays stay off.
     std::vector<std::string> arguments = {"--no-video-title-show", "--no-osd", "--no-snapshot-preview"};
     if (m_options.VideoOutput == VideoOutputMode::None) arguments.emplace_back("--vout=dummy");
     if (!m_options.AudioOutput) arguments.emplace_back("--aout=dummy");
     for (auto& argument : StyleArguments(style)) arguments.push_back(std::move(argument));
+    // The audio output reads it when the media player is made, so only an instance argument counts.
+    if (audioPassthrough) arguments.emplace_back(OptionNames::PassthroughInstance);
     arguments.insert(arguments.end(), m_options.ExtraArguments.begin(), m_options.ExtraArguments.end());
     std::vector<const char*> argv;
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
@@ -70,14 +72,14 @@ libvlc_instance_t* LibVlcInstance::CreateNative(const Core::PlaybackEngineOption
     return instance;
 }
 
-libvlc_instance_t* LibVlcInstance::NativeFor(const Core::PlaybackEngineOptions& style) {
-    if (style == Core::PlaybackEngineOptions{}) return m_instance;
+libvlc_instance_t* LibVlcInstance::NativeFor(const Core::PlaybackEngineOptions& style, bool audioPassthrough) {
+    if (style == Core::PlaybackEngineOptions{} && !audioPassthrough) return m_instance;
     std::lock_guard lock(m_stylesMutex);
-    for (const auto& [known, instance] : m_styled) {
-        if (known == style) return instance;
+    for (const auto& variant : m_variants) {
+        if (variant.Style == style && variant.AudioPassthrough == audioPassthrough) return variant.Instance;
     }
-    auto* instance = CreateNative(style);
-    m_styled.emplace_back(style, instance);
+    auto* instance = CreateNative(style, audioPassthrough);
+    m_variants.push_back(Variant{style, audioPassthrough, instance});
     return instance;
 }
 
@@ -94,9 +96,9 @@ std::vector<std::string> LibVlcInstance::StyleArguments(const Core::PlaybackEngi
 }
 
 LibVlcInstance::~LibVlcInstance() {
-    for (auto& [style, instance] : m_styled) {
-        libvlc_log_unset(instance);
-        libvlc_release(instance);
+    for (auto& variant : m_variants) {
+        libvlc_log_unset(variant.Instance);
+        libvlc_release(variant.Instance);
     }
     if (m_instance) {
         libvlc_log_unset(m_instance);

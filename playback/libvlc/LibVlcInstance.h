@@ -6,9 +6,10 @@
 // may carry tokens), and holds what every engine shares: the folders whose files may be played and
 // how video is output.
 //
-// libVLC takes the subtitle style only as instance arguments, so an engine whose style differs
-// from the default gets a native instance of its own for that style, made on first use (a few
-// milliseconds with the plugin cache) and kept for later engines of the same style.
+// libVLC takes the subtitle style and audio pass-through only as instance arguments, so an engine
+// whose style differs from the default, or a stream played with pass-through, gets a native
+// instance of its own for that variant, made on first use (a few milliseconds with the plugin
+// cache) and kept for later engines of the same variant.
 
 #include <filesystem>
 #include <map>
@@ -55,9 +56,10 @@ public:
 
     // The native instance with the default subtitle style.
     libvlc_instance_t* Native() const noexcept { return m_instance; }
-    // The native instance for a subtitle style (the default one for the default style); it lives
-    // as long as this object. Throws Core::InvalidOperationException when libVLC cannot start.
-    libvlc_instance_t* NativeFor(const Core::PlaybackEngineOptions& style);
+    // The native instance for a subtitle style, with or without audio pass-through (the default
+    // one for the default style without it); it lives as long as this object. Throws
+    // Core::InvalidOperationException when libVLC cannot start.
+    libvlc_instance_t* NativeFor(const Core::PlaybackEngineOptions& style, bool audioPassthrough = false);
     // The instance arguments of a subtitle style.
     static std::vector<std::string> StyleArguments(const Core::PlaybackEngineOptions& style);
     const LibVlcInstanceOptions& Options() const noexcept { return m_options; }
@@ -81,7 +83,12 @@ public:
 
 private:
     LibVlcInstance(LibVlcInstanceOptions options, std::shared_ptr<Core::LoggerFactory> loggerFactory);
-    libvlc_instance_t* CreateNative(const Core::PlaybackEngineOptions& style);
+    libvlc_instance_t* CreateNative(const Core::PlaybackEngineOptions& style, bool audioPassthrough);
+    struct Variant {
+        Core::PlaybackEngineOptions Style;
+        bool AudioPassthrough = false;
+        libvlc_instance_t* Instance = nullptr;
+    };
 
     LibVlcInstanceOptions m_options;
     MediaAddressPolicy m_addresses;
@@ -89,7 +96,7 @@ private:
     Core::Logger m_logger;
     libvlc_instance_t* m_instance = nullptr;
     std::mutex m_stylesMutex;
-    std::vector<std::pair<Core::PlaybackEngineOptions, libvlc_instance_t*>> m_styled;  // besides m_instance
+    std::vector<Variant> m_variants;  // besides m_instance
     mutable std::shared_mutex m_sensitiveMutex;
     std::map<std::string, int> m_sensitive;  // fragment -> registrations
 };

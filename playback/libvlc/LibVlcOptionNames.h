@@ -9,6 +9,10 @@ inline constexpr const char* StartTime = ":start-time=";            // seconds, 
 inline constexpr const char* NetworkCaching = ":network-caching=";  // milliseconds
 inline constexpr const char* Passthrough = ":spdif";                // compressed audio to a digital output
 
+// Audio pass-through as an instance argument: libVLC 3's audio output reads it only from the
+// instance when a media player is made (the media option alone has no effect there).
+inline constexpr const char* PassthroughInstance = "--spdif";
+
 // Instance arguments of the subtitle style. libVLC's text renderer reads them from the instance
 // only (as media options they have no effect), so each style has its own native instance.
 inline constexpr const char* TextSize = "--freetype-rel-fontsize=";  // picture height / text height

@@ -91,8 +91,13 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
     std::shared_ptr<LibVlcInstance> instance;
     Core::PlaybackEngineOptions options;
     Core::Logger logger;
-    libvlc_instance_t* native = nullptr;  // the instance of this engine's subtitle style
-    libvlc_media_player_t* player = nullptr;
+    // The instance of this engine's subtitle style (and of the open stream's pass-through) and its
+    // player: replaced together, on the worker, when a stream needs the other pass-through variant.
+    libvlc_instance_t* native = nullptr;
+    std::atomic<libvlc_media_player_t*> player{nullptr};
+    bool playerPassthrough = false;  // worker only
+    // The window the video view gave (0: none); applied to every player this engine makes.
+    std::atomic<std::uint32_t> videoWindow{0};
     std::shared_ptr<VideoFrameSink> sink;
     Core::PlaybackStateChangedEvent stateChanged;
     Core::PlaybackPositionChangedEvent positionChanged;
@@ -159,16 +164,38 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
 
     // =====================================================================================
     void Start() {
-        native = instance->NativeFor(options);
+        native = instance->NativeFor(options, false);
         player = libvlc_media_player_new(native);
         if (!player) throw Core::InvalidOperationException("libVLC could not create a media player.");
         if (instance->Options().VideoOutput == VideoOutputMode::FrameSink) {
             sink = std::make_shared<VideoFrameSink>();
-            sink->Attach(player);
         }
+        ConnectPlayer();
+        std::thread([self = shared_from_this()] { self->RunWorker(); }).detach();
+    }
+
+    // The frame sink, the window and the events of the current player.
+    void ConnectPlayer() {
+        if (sink) sink->Attach(player);
+        if (const auto window = videoWindow.load()) libvlc_media_player_set_xwindow(player, window);
         auto* events = libvlc_media_player_event_manager(player);
         for (auto type : NativeEvents) libvlc_event_attach(events, type, &OnNativeEvent, this);
-        std::thread([self = shared_from_this()] { self->RunWorker(); }).detach();
+    }
+
+    // Worker, with nothing open: a player on the instance of the wanted pass-through variant in
+    // place of the current one.
+    void ReplacePlayer(bool audioPassthrough) {
+        auto* nextNative = instance->NativeFor(options, audioPassthrough);
+        auto* next = libvlc_media_player_new(nextNative);
+        if (!next) throw Core::InvalidOperationException("libVLC could not create a media player.");
+        auto* old = player.load();
+        auto* events = libvlc_media_player_event_manager(old);
+        for (auto type : NativeEvents) libvlc_event_detach(events, type, &OnNativeEvent, this);
+        libvlc_media_player_release(old);
+        native = nextNative;
+        player = next;
+        playerPassthrough = audioPassthrough;
+        ConnectPlayer();
     }
 
     void Post(std::function<void()> work) {
@@ -415,7 +442,8 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
     }
 
     // The delays live on libVLC's input, which exists only once playback started: applied again
-    // at every Playing, from the values kept here.
+    // at every Playing, from the values kept here. Every input starts without delays, so zero
+    // delays are not set (setting one re-times the input's decoders, which holds back the start).
     void ApplyDelays() {
         milliseconds audio;
         milliseconds subtitle;
@@ -424,6 +452,7 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
             audio = audioDelay;
             subtitle = subtitleDelay;
         }
+        if (audio.count() == 0 && subtitle.count() == 0) return;
         libvlc_audio_set_delay(player, std::chrono::duration_cast<std::chrono::microseconds>(audio).count());
         libvlc_video_set_spu_delay(player, std::chrono::duration_cast<std::chrono::microseconds>(subtitle).count());
     }
@@ -443,14 +472,16 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
 
     // ---- media (worker) ----
     void StopNative() {
-        libvlc_media_player_stop(player);
-        ++nativeGeneration;
         libvlc_media_t* old = nullptr;
         {
             std::lock_guard lock(mediaMutex);
             old = media;
             media = nullptr;
         }
+        // Only a player that holds a media is stopped: stopping also lets go of the player's audio
+        // output, which the next start would then have to make again.
+        if (old) libvlc_media_player_stop(player);
+        ++nativeGeneration;
         if (old) libvlc_media_release(old);
         if (sensitiveAddress) {
             instance->UnregisterSensitiveAddress(*sensitiveAddress);
@@ -474,6 +505,15 @@ struct LibVlcPlaybackEngine::Shared : std::enable_shared_from_this<Shared> {
         }
         StopNative();
         sawStreams = false;
+        if (audioPassthrough != playerPassthrough) {
+            try {
+                ReplacePlayer(audioPassthrough);
+            } catch (...) {
+                ChangeState(PlaybackEngineState::Error, false);
+                done.TrySetException(std::current_exception());
+                return;
+            }
+        }
         if (location.IsNetwork) {
             instance->RegisterSensitiveAddress(location.Address);
             sensitiveAddress = location.Address;
@@ -1001,13 +1041,17 @@ std::string LibVlcPlaybackEngine::GetEngineDetails() const {
 }
 
 libvlc_media_player_t* LibVlcPlaybackEngine::MediaPlayer() const noexcept {
-    return m_shared->disposed ? nullptr : m_shared->player;
+    return m_shared->disposed ? nullptr : m_shared->player.load();
 }
 
 void LibVlcPlaybackEngine::AttachVideoWindow(std::uint32_t windowId) {
     if (m_shared->disposed) return;
-    // Only stores the window in the player (no waiting); the video output reads it when it starts.
-    libvlc_media_player_set_xwindow(m_shared->player, windowId);
+    m_shared->videoWindow = windowId;
+    // Only stores the window in the player, on the worker (after anything posted before, before
+    // any open posted later); the video output reads it when it starts.
+    m_shared->Post([shared = m_shared, windowId] {
+        if (!shared->disposed) libvlc_media_player_set_xwindow(shared->player, windowId);
+    });
 }
 
 std::shared_ptr<VideoFrameSink> LibVlcPlaybackEngine::FrameSink() const { return m_shared->sink; }

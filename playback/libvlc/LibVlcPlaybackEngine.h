@@ -84,10 +84,12 @@ public:
     bool AddSubtitle(const std::string& address);
     // Engine details for the information texts: versions, outputs and settings, never addresses.
     std::string GetEngineDetails() const;
-    // The native player, for the video view (attach after creation, detach before DisposeAsync).
+    // The native player now (attach after creation, detach before DisposeAsync). A stream opened
+    // with the other audio pass-through gets a new player (libVLC takes pass-through only per
+    // instance), so this may change with OpenAsync; the window and the frame sink go along.
     libvlc_media_player_t* MediaPlayer() const noexcept;
     // Renders into the platform's video view: an X11 window id (the platform on xcb); 0 detaches.
-    // Takes effect for the next media opened.
+    // Takes effect for the next media opened (ordered with OpenAsync: attach first).
     void AttachVideoWindow(std::uint32_t windowId);
     // The frame sink when the instance renders to memory (VideoOutputMode::FrameSink), else none.
     std::shared_ptr<VideoFrameSink> FrameSink() const;

@@ -276,15 +276,16 @@ TEST_F(LauncherTest, ProfilesOpenTheChooserWhenThereIsAChoiceOrALock) {
 
 TEST_F(LauncherTest, TheStandInShowsTheScreenItsIntentAndTheRoute) {
     StartSignedIn();
-    Launch(Link("tvr://item?key=file-1&name=Dune.mkv&detail=tt-9"));
+    // Two profiles: the launcher opens the profile chooser, which is still a stand-in.
+    Services()->GetRequiredService<Core::IUserPreferences>()->CreateProfileAsync("Second", "#E53935", std::nullopt).Wait();
+    Launch(Intent(Intent::ActionMain));
     auto top = harness->TopActivity<PendingScreenActivity>();
     ASSERT_TRUE(top);
     const auto& lines = top->Lines();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines.front(), PlayerActivity::ClassName);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(PlayerExtras::StreamKey) + " = \"file-1\""),
-              lines.end());
-    EXPECT_EQ(lines.back(), "Launcher route: player (library link)");
+    EXPECT_EQ(lines.front(), SetupScreens::SetupActivity);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Flags: 0x00000000"), lines.end());
+    EXPECT_EQ(lines.back(), "Launcher route: profile chooser");
 }
 
 }  // namespace

@@ -58,6 +58,23 @@ TEST_F(PasswordPromptTest, ARetryExplainsTheRefusalAndTheConfirmTextCanBeGiven) 
     EXPECT_EQ(Await(task), std::nullopt);
 }
 
+TEST_F(PasswordPromptTest, TheSourcesReasonShowsUnderTheExplanation) {
+    auto task = PasswordPrompt::AskAsync(activity.get(), true, {}, std::nullopt, "The file was deleted.");
+    harness.RunUntilIdle();
+    auto dialog = harness.ShownDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->Message(), "The password was not accepted. Please enter it again.\n\nThe file was deleted.");
+    dialog->Cancel();
+    EXPECT_EQ(Await(task), std::nullopt);
+    // An empty reason adds nothing.
+    auto plain = PasswordPrompt::AskAsync(activity.get(), false, {}, std::nullopt, std::string());
+    harness.RunUntilIdle();
+    ASSERT_TRUE(harness.ShownDialog());
+    EXPECT_EQ(harness.ShownDialog()->Message(), "Enter the password of this file to play it.");
+    harness.ShownDialog()->Cancel();
+    EXPECT_EQ(Await(plain), std::nullopt);
+}
+
 TEST_F(PasswordPromptTest, ATokenThatFiresFirstCancelsAndClosesTheDialog) {
     Core::CancellationTokenSource source;
     auto task = PasswordPrompt::AskAsync(activity.get(), false, source.Token(), std::nullopt);

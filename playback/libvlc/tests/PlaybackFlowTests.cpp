@@ -125,6 +125,38 @@ TEST_F(EngineTest, DisposeWhilePlayingReleasesAndSilencesTheEngine) {
     EXPECT_EQ(Engine().GetStatistics(std::chrono::system_clock::now()), std::nullopt);
 }
 
+// libVLC takes pass-through from the instance only: a pass-through stream plays on a player of the
+// pass-through variant, and the next ordinary stream on the ordinary one, frames arriving each time.
+TEST_F(EngineTest, PassthroughStreamsPlayOnTheInstanceVariantWithTheFrameSinkKept) {
+    EngineProbe probe(Engine());
+    auto* ordinary = Engine().MediaPlayer();
+    ASSERT_NE(ordinary, nullptr);
+    const auto sink = Engine().FrameSink();
+    ASSERT_NE(sink, nullptr);
+
+    ASSERT_TRUE(Engine().OpenAsync(FileLink(Clips().Mp4), std::nullopt, true, 0).Wait(10s));
+    ASSERT_TRUE(probe.WaitForState(PlaybackEngineState::Playing));
+    auto* passthrough = Engine().MediaPlayer();
+    EXPECT_NE(passthrough, ordinary);
+    EXPECT_NE(Engine().GetEngineDetails().find("Audio pass-through: on"), std::string::npos);
+    const auto before = sink->FrameCount();
+    EXPECT_TRUE(WaitFor([&] { return sink->FrameCount() > before; }));
+    EXPECT_EQ(Engine().FrameSink(), sink);
+
+    // A second pass-through stream keeps that player.
+    ASSERT_TRUE(Engine().OpenAsync(FileLink(Clips().Mp4), std::nullopt, true, 0).Wait(10s));
+    ASSERT_TRUE(probe.WaitForState(PlaybackEngineState::Playing));
+    EXPECT_EQ(Engine().MediaPlayer(), passthrough);
+
+    probe.Clear();
+    ASSERT_TRUE(Engine().OpenAsync(FileLink(Clips().Mp4), std::nullopt, false, 0).Wait(10s));
+    ASSERT_TRUE(probe.WaitForState(PlaybackEngineState::Playing));
+    EXPECT_NE(Engine().MediaPlayer(), passthrough);
+    const auto again = sink->FrameCount();
+    EXPECT_TRUE(WaitFor([&] { return sink->FrameCount() > again; }));
+    for (auto state : probe.States()) EXPECT_NE(state, PlaybackEngineState::Error);
+}
+
 TEST(EngineLifetimeTests, DroppingAPlayingEngineWithoutDisposalIsSafe) {
     auto& environment = EngineTestEnvironment::Get();
     for (int i = 0; i < 3; ++i) {
