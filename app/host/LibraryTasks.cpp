@@ -40,12 +40,6 @@ using Resources::UiTexts;
 
 namespace {
 
-std::shared_ptr<Core::ServiceProvider> RequireServices() {
-    auto services = MainApplication::Services();
-    if (!services) throw Core::InvalidOperationException("The services are not built yet.");
-    return services;
-}
-
 Core::Logger Log(Core::ServiceProvider& services) {
     auto factory = services.GetService<Core::LoggerFactory>();
     return (factory ? factory : Core::LoggerFactory::Default())->CreateLogger("LibraryTasks");
@@ -84,7 +78,7 @@ void JobStartCancellation::OnActivityDestroyed(Platform::Activity& activity) {
 }
 
 Core::Task<std::set<std::string>> LibraryTasks::GetJobListAsync(Core::CancellationToken cancellationToken) {
-    auto services = RequireServices();
+    auto services = MainApplication::RequireServices();
     auto store = services->GetRequiredService<Core::IJobStore>();
     auto listing = store->GetJobsAsync(cancellationToken);
     const std::vector<BackgroundJob> jobs = co_await listing;
@@ -128,7 +122,7 @@ Core::Task<bool> LibraryTasks::ConfirmSpaceAsync(Platform::Activity* activity, s
                                                  Core::CancellationToken cancellationToken) {
     if (!activity) throw Core::ArgumentNullException("activity");
     auto screen = RetainContext(activity);
-    auto services = RequireServices();
+    auto services = MainApplication::RequireServices();
     auto store = services->GetRequiredService<Core::IJobStore>();
     auto settings = services->GetRequiredService<Core::IAppSettings>();
 
@@ -208,7 +202,7 @@ Core::Task<bool> LibraryTasks::StartJobAsync(Platform::Activity* activity, std::
     if (!activity) throw Core::ArgumentNullException("activity");
     if (!item) throw Core::ArgumentNullException("item");
     auto screen = RetainContext(activity);
-    auto services = RequireServices();
+    auto services = MainApplication::RequireServices();
     auto jobs = services->GetRequiredService<Core::IJobService>();
     auto source = services->GetRequiredService<Core::IStreamSource>();
     auto log = Log(*services);
@@ -257,7 +251,7 @@ Core::Task<std::int32_t> LibraryTasks::StartJobsAsync(Platform::Activity* activi
         if (!item) throw Core::ArgumentNullException("items");
     }
     auto screen = RetainContext(activity);
-    auto services = RequireServices();
+    auto services = MainApplication::RequireServices();
     auto jobs = services->GetRequiredService<Core::IJobService>();
     auto source = services->GetRequiredService<Core::IStreamSource>();
     auto log = Log(*services);

@@ -165,6 +165,12 @@ std::shared_ptr<ServiceProvider> MainApplication::Services() {
     return State().services;
 }
 
+std::shared_ptr<ServiceProvider> MainApplication::RequireServices() {
+    auto services = Services();
+    if (!services) throw Core::InvalidOperationException("The services are not built yet.");
+    return services;
+}
+
 void MainApplication::SetServices(std::shared_ptr<ServiceProvider> services) {
     std::lock_guard lock(State().mutex);
     State().services = std::move(services);

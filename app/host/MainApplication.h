@@ -57,6 +57,8 @@ public:
     static StartupTimings LastStartupTimings();
 
     static std::shared_ptr<Core::ServiceProvider> Services();
+    // The services; InvalidOperationException before start-up built them.
+    static std::shared_ptr<Core::ServiceProvider> RequireServices();
     static void SetServices(std::shared_ptr<Core::ServiceProvider> services);
     static Core::Task<bool> StartupTask();
     static void SetStartupTask(Core::Task<bool> task);

@@ -32,12 +32,6 @@ using Resources::UiTexts;
 
 namespace {
 
-std::shared_ptr<Core::ServiceProvider> RequireServices() {
-    auto services = MainApplication::Services();
-    if (!services) throw Core::InvalidOperationException("The services are not built yet.");
-    return services;
-}
-
 Core::Logger Log(Core::ServiceProvider& services) {
     auto factory = services.GetService<Core::LoggerFactory>();
     return (factory ? factory : Core::LoggerFactory::Default())->CreateLogger("TitleMatchPrompt");
@@ -76,7 +70,7 @@ Core::Task<> TitleMatchPrompt::SearchAndChooseAsync(Platform::Context* context, 
                                                     std::string searchText, bool useYear, MatchedCallback onMatched) {
     if (!context) throw Core::ArgumentNullException("context");
     auto screen = RetainContext(context);
-    auto services = RequireServices();
+    auto services = MainApplication::RequireServices();
     auto lookup = services->GetService<Core::IMetadataLookup>();
     if (!lookup) {
         ShowToast(context, UiTexts::TitleMatchUnavailable(), Platform::Toast::LengthLong);
@@ -178,7 +172,7 @@ Core::Task<> TitleMatchPrompt::ApplyChoiceAsync(Platform::Context* context, std:
                                                 Core::ParsedTitle parsed, CatalogTitle chosen, MatchedCallback onMatched) {
     if (!context) throw Core::ArgumentNullException("context");
     auto screen = RetainContext(context);
-    auto services = RequireServices();
+    auto services = MainApplication::RequireServices();
     auto log = Log(*services);
     auto lookup = services->GetService<Core::IMetadataLookup>();
     auto provider = services->GetRequiredService<Core::IMetadataProvider>();

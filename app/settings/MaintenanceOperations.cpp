@@ -38,15 +38,9 @@ namespace {
 
 using Resources::UiTexts;
 
-std::shared_ptr<Core::ServiceProvider> RequireServices() {
-    auto services = MainApplication::Services();
-    if (!services) throw Core::InvalidOperationException("The services are not built.");
-    return services;
-}
-
 template <class T>
 std::shared_ptr<T> Required() {
-    return RequireServices()->GetRequiredService<T>();
+    return MainApplication::RequireServices()->GetRequiredService<T>();
 }
 
 // An optional service; one whose making fails counts as absent.

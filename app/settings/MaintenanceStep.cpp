@@ -41,13 +41,7 @@ namespace {
 using Resources::UiTexts;
 using Row = MaintenanceStep::PageRow;
 
-std::shared_ptr<Core::ServiceProvider> RequireServices() {
-    auto services = MainApplication::Services();
-    if (!services) throw Core::InvalidOperationException("The services are not built.");
-    return services;
-}
-
-std::shared_ptr<Core::IAppSettings> Settings() { return RequireServices()->GetRequiredService<Core::IAppSettings>(); }
+std::shared_ptr<Core::IAppSettings> Settings() { return MainApplication::RequireServices()->GetRequiredService<Core::IAppSettings>(); }
 
 template <class Setting>
 MaintenanceStep::ToggleRow Toggle(std::int64_t id, std::string (*title)(), std::string (*on)(), std::string (*off)()) {
@@ -141,7 +135,7 @@ std::vector<Row> HomePage() {
                  [](MaintenanceStep& step) { step.PushStep(std::make_shared<LargeTableChoiceStep>()); }),
         Row{MaintenanceStep::SearchCacheRowId, UiTexts::SettingsSearchCacheTitle,
             [](MaintenanceStep&) {
-                auto log = RequireServices()->GetRequiredService<Core::ITitleSearchLog>();
+                auto log = MainApplication::RequireServices()->GetRequiredService<Core::ITitleSearchLog>();
                 return MaintenanceStep::DescribeCacheCount(log->CountAsync().Result());
             },
             Run<&MaintenanceStep::ClearSearchCacheAsync>, nullptr, true},
@@ -209,7 +203,7 @@ std::vector<Row> AccountPage() {
             },
             [](MaintenanceStep& step) {
                 auto activity = step.GetActivity();
-                auto check = IsRegistered<ManualUpdateCheck>() ? RequireServices()->GetService<ManualUpdateCheck>() : nullptr;
+                auto check = IsRegistered<ManualUpdateCheck>() ? MainApplication::RequireServices()->GetService<ManualUpdateCheck>() : nullptr;
                 if (!activity || !check) return;
                 GuidedStep::Kickoff(check->CheckManuallyAsync(activity, AppHelpers::GetVersionCode(activity.get())),
                                     MaintenanceStep::ClassName);
@@ -221,7 +215,7 @@ std::vector<Row> AccountPage() {
                  [](MaintenanceStep& step) { step.PushStep(FeedbackStep::Create(std::string())); },
                  [](MaintenanceStep&) {
                      if (!IsRegistered<FeedbackService>()) return false;
-                     return RequireServices()->GetService<FeedbackService>()->IsConfigured();
+                     return MainApplication::RequireServices()->GetService<FeedbackService>()->IsConfigured();
                  }),
         FixedRow(MaintenanceStep::SignOutRowId, UiTexts::SettingsSignOutTitle, UiTexts::SettingsSignOutDescription,
                  Confirmed<&MaintenanceStep::SignOutAsync>(UiTexts::SettingsSignOutDescription, UiTexts::SettingsSignOutTitle)),

@@ -29,18 +29,12 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-std::shared_ptr<Core::ServiceProvider> RequireServices() {
-    auto services = MainApplication::Services();
-    if (!services) throw Core::InvalidOperationException("The services are not built.");
-    return services;
-}
-
 }  // namespace
 
 // ---- statics ----
 
 std::optional<std::string> MetadataKeyStep::LoadStoredKey() {
-    auto store = RequireServices()->GetRequiredService<Core::ISettingsStore>();
+    auto store = MainApplication::RequireServices()->GetRequiredService<Core::ISettingsStore>();
     try {
         // The store completes without the main thread, so waiting here cannot block it for good.
         return store->GetValueAsync(std::string(Metadata::Tmdb::TmdbApiKeySetting)).Result();
@@ -77,7 +71,7 @@ void MetadataKeyStep::OnCreateActions(Actions& actions, const Platform::Bundle*)
     const auto stored = LoadStoredKey();
     m_key = stored.value_or(std::string());
     m_hasStoredKey = stored && !stored->empty();
-    auto provider = RequireServices()->GetRequiredService<Core::IMetadataProvider>();
+    auto provider = MainApplication::RequireServices()->GetRequiredService<Core::IMetadataProvider>();
     if (typeid(*provider) == typeid(Metadata::Fake::DemoMetadataProvider)) {
         ActionOptions note;
         note.MultilineDescription = true;
@@ -167,7 +161,7 @@ Core::Task<> MetadataKeyStep::SaveKeyAsync() {
     const auto key = CheckedKey();
     if (!key) co_return;
     try {
-        auto store = RequireServices()->GetRequiredService<Core::ISettingsStore>();
+        auto store = MainApplication::RequireServices()->GetRequiredService<Core::ISettingsStore>();
         auto writing = store->SetValueAsync(std::string(Metadata::Tmdb::TmdbApiKeySetting), *key);
         co_await writing;
         auto resetting = ResetMetadataAsync();
@@ -185,7 +179,7 @@ Core::Task<> MetadataKeyStep::SaveKeyAsync() {
 Core::Task<> MetadataKeyStep::RemoveKeyAsync() {
     auto self = std::static_pointer_cast<MetadataKeyStep>(shared_from_this());
     try {
-        auto store = RequireServices()->GetRequiredService<Core::ISettingsStore>();
+        auto store = MainApplication::RequireServices()->GetRequiredService<Core::ISettingsStore>();
         auto removing = store->RemoveValueAsync(std::string(Metadata::Tmdb::TmdbApiKeySetting));
         co_await removing;
         auto resetting = ResetMetadataAsync();
