@@ -44,15 +44,22 @@ function(tavro_test_program name deps)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
   if(TAVRO_SANITIZER_ENVIRONMENT)
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${TAVRO_ENV_PROGRAM} ${TAVRO_SANITIZER_ENVIRONMENT})
+    set(environment ${TAVRO_SANITIZER_ENVIRONMENT})
+    if(TAVRO_TESTS_WITHOUT_LEAK_CHECK)
+      list(TRANSFORM environment REPLACE "detect_leaks=1" "detect_leaks=0")
+    endif()
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${TAVRO_ENV_PROGRAM} ${environment})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# NO_LEAK_CHECK: the folder's programs run without the leak check under AddressSanitizer (memory
+# errors and undefined behaviour are still checked).
 function(tavro_tests)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_LEAK_CHECK" "NAME" "DEPS" ${ARGN})
+  set(TAVRO_TESTS_WITHOUT_LEAK_CHECK ${ARG_NO_LEAK_CHECK})
   if(NOT TAVRO_BUILD_TESTS OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     return()
   endif()
