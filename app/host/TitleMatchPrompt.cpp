@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/host/ConfigurationValues.h"
 #include "app/host/ContextRef.h"
 #include "app/host/MainApplication.h"
 #include "app/host/TitleLabels.h"
@@ -39,13 +40,6 @@ Core::Logger Log(Core::ServiceProvider& services) {
 
 void ShowToast(Platform::Context* context, std::string text, int length) {
     Platform::Toast::MakeText(context, std::move(text), length)->Show();
-}
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -148,7 +142,7 @@ std::shared_ptr<Platform::AlertDialog> TitleMatchPrompt::ShowQueryDialog(Platfor
         auto target = weak.Lock();
         auto shown = weakField.lock();
         if (!target || !shown) return;
-        std::string text = Trim(shown->GetText());
+        std::string text = ConfigurationValues::Trim(shown->GetText());
         if (text.empty()) return;
         auto searching = SearchAndChooseAsync(target.get(), sourceId, itemKey, parsed, isSeries, std::move(text), false,
                                               onMatched);

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "app/host/ConfigurationValues.h"
 #include "app/host/AppHelpers.h"
 #include "app/host/HostNames.h"
 #include "core/Errors.h"
@@ -30,13 +31,6 @@ struct detail::PackageDownloaderState {
 namespace {
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -67,7 +61,7 @@ std::string RandomHex(std::size_t digits) {
 std::optional<std::int64_t> ContentLength(const Core::HttpStreamingResponse& response) {
     const auto header = response.Headers.Get("Content-Length");
     if (!header) return std::nullopt;
-    return ParseDigits(Trim(*header));
+    return ParseDigits(ConfigurationValues::Trim(*header));
 }
 
 // An open file for the download; closed (never left open) whichever way the transfer ends.
@@ -202,9 +196,9 @@ Core::Task<DownloadResult> RunDownloadAsync(std::shared_ptr<detail::PackageDownl
         DeleteQuietly(shared, temporary);
         throw;
     }
-    if (!EqualsIgnoringCase(computed, Trim(expectedHash))) {
+    if (!EqualsIgnoringCase(computed, ConfigurationValues::Trim(expectedHash))) {
         shared->Log.Error("The update package of version {VersionCode} does not match its hash: expected {Expected}, got {Computed}",
-                          versionCode, Trim(expectedHash), computed);
+                          versionCode, ConfigurationValues::Trim(expectedHash), computed);
         DeleteQuietly(shared, temporary);
         co_return DownloadResult{std::nullopt, DownloadStatus::HashMismatch};
     }
@@ -271,7 +265,7 @@ Core::Task<DownloadResult> UpdatePackageDownloader::DownloadWithByteProgressAsyn
     if (IsBlank(packageAddress)) throw Core::ArgumentNullException("packageAddress");
     if (IsBlank(expectedHash)) throw Core::ArgumentException("An expected hash is required.", "expectedHash");
     if (versionCode < 0) throw Core::ArgumentOutOfRangeException("versionCode");
-    const std::string address = Trim(packageAddress);
+    const std::string address = ConfigurationValues::Trim(packageAddress);
     if (!AppHelpers::IsSecureAddress(address)) {
         m_shared->Log.Warning("The update package address is not an https address; nothing is downloaded");
         co_return DownloadResult{std::nullopt, DownloadStatus::Failed};

@@ -1,5 +1,6 @@
 #include "app/settings/FeedbackStep.h"
 
+#include "app/host/ConfigurationValues.h"
 #include "app/backend/FeedbackService.h"
 #include "app/host/LoggingSetup.h"
 #include "app/host/MainApplication.h"
@@ -16,15 +17,6 @@ namespace Tavro::App {
 namespace {
 
 using Resources::UiTexts;
-
-std::string Trim(const std::string& text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin])) ++begin;
-    while (end > begin && isSpace(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 // Characters, not bytes: a UTF-8 continuation byte does not count.
 std::size_t CharacterCount(const std::string& text) {
@@ -51,7 +43,7 @@ std::shared_ptr<FeedbackStep> FeedbackStep::Create(std::string text) {
 }
 
 bool FeedbackStep::IsValidContact(const std::string& text) {
-    if (Trim(text).empty() || CharacterCount(text) > MaxContactLength) return false;
+    if (ConfigurationValues::Trim(text).empty() || CharacterCount(text) > MaxContactLength) return false;
     const auto at = text.find('@');
     if (at == std::string::npos || at == 0 || at == text.size() - 1) return false;
     const auto dot = text.find('.', at);
@@ -131,7 +123,7 @@ void FeedbackStep::OnGuidedActionClicked(std::shared_ptr<Platform::GuidedAction>
 
 std::int64_t FeedbackStep::OnGuidedActionEditedAndProceed(std::shared_ptr<Platform::GuidedAction> action) {
     if (action) {
-        const std::string value = Trim(action->GetDescription().value_or(std::string()));
+        const std::string value = ConfigurationValues::Trim(action->GetDescription().value_or(std::string()));
         if (action->GetId() == ContactActionId) m_contact = value;
         if (action->GetId() == MessageActionId) m_message = value;
     }
@@ -159,7 +151,7 @@ void FeedbackStep::ShowDiagnostics() {
     std::string text;
     if (FindService()) text = FeedbackService::ReadLogExcerpt(LoggingSetup::GetLogDirectory(activity.get()).string());
     Dialogs::ShowMessage(activity.get(), UiTexts::FeedbackShowTitle(),
-                         Trim(text).empty() ? UiTexts::FeedbackNoDiagnostics() : text);
+                         ConfigurationValues::Trim(text).empty() ? UiTexts::FeedbackNoDiagnostics() : text);
 }
 
 Core::Task<> FeedbackStep::SendAsync() {
@@ -170,7 +162,7 @@ Core::Task<> FeedbackStep::SendAsync() {
         ShowToast(UiTexts::FeedbackInvalidContact(), true);
         co_return;
     }
-    if (Trim(message).empty()) {
+    if (ConfigurationValues::Trim(message).empty()) {
         ShowToast(UiTexts::FeedbackMessageRequired(), true);
         co_return;
     }

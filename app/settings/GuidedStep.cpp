@@ -1,5 +1,6 @@
 #include "app/settings/GuidedStep.h"
 
+#include "app/host/ConfigurationValues.h"
 #include "app/host/LauncherActivity.h"
 #include "app/host/MainApplication.h"
 #include "app/uikit/ProfileAvatar.h"
@@ -15,15 +16,6 @@
 namespace Tavro::App {
 
 namespace {
-
-std::string Trim(const std::string& text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin])) ++begin;
-    while (end > begin && isSpace(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 Core::Task<> RunDetached(Core::Task<> operation, std::string category) {
     try {
@@ -100,7 +92,7 @@ std::string GuidedStep::ReadActionValue(std::int64_t id, const std::string& fall
     if (!action) return fallback;
     const std::string& description = action->GetDescription().value_or(std::string());
     if (hint && description == *hint) return {};
-    std::string value = Trim(description);
+    std::string value = ConfigurationValues::Trim(description);
     return value.empty() ? fallback : value;
 }
 

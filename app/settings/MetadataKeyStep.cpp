@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "app/host/ConfigurationValues.h"
 #include "app/host/MainApplication.h"
 #include "app/settings/SetupWizardSteps.h"
 #include "core/Errors.h"
@@ -19,15 +20,6 @@ namespace {
 
 using Metadata::Tmdb::TmdbMetadataProvider;
 using Resources::UiTexts;
-
-std::string Trim(const std::string& text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin])) ++begin;
-    while (end > begin && isSpace(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
 
 }  // namespace
 
@@ -105,13 +97,13 @@ void MetadataKeyStep::OnGuidedActionClicked(std::shared_ptr<Platform::GuidedActi
 }
 
 std::int64_t MetadataKeyStep::OnGuidedActionEditedAndProceed(std::shared_ptr<Platform::GuidedAction> action) {
-    if (action && action->GetId() == KeyActionId) m_key = Trim(action->GetDescription().value_or(std::string()));
+    if (action && action->GetId() == KeyActionId) m_key = ConfigurationValues::Trim(action->GetDescription().value_or(std::string()));
     return GuidedStepSupportFragment::OnGuidedActionEditedAndProceed(action);
 }
 
 std::string MetadataKeyStep::CurrentKey() const {
     auto action = FindActionById(KeyActionId);
-    std::string shown = action ? Trim(action->GetDescription().value_or(std::string())) : std::string();
+    std::string shown = action ? ConfigurationValues::Trim(action->GetDescription().value_or(std::string())) : std::string();
     return shown.empty() ? m_key : shown;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/host/ConfigurationValues.h"
 #include "app/backend/BackendRecordActivity.h"
 #include "app/backend/BackendRecordsClient.h"
 #include "app/host/AppService.h"
@@ -27,15 +28,7 @@ using Resources::UiTexts;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-std::string Trim(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsSpace(text[begin])) ++begin;
-    while (end > begin && IsSpace(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
-
-bool IsBlank(const std::string& text) { return Trim(text).empty(); }
+bool IsBlank(const std::string& text) { return ConfigurationValues::Trim(text).empty(); }
 
 }  // namespace
 
@@ -123,7 +116,7 @@ Core::Task<> StartGateStep::SignInAsync() {
     auto self = std::static_pointer_cast<StartGateStep>(shared_from_this());
     if (m_signingIn) co_return;
     // The e-mail loses its surrounding blanks; the password is taken as typed.
-    const std::string email = Trim(CurrentValue(EmailActionId, m_email));
+    const std::string email = ConfigurationValues::Trim(CurrentValue(EmailActionId, m_email));
     const std::string password = CurrentValue(PasswordActionId, m_password);
     if (IsBlank(email) || IsBlank(password)) {
         ShowToast(UiTexts::StartGateValuesMissing(), true);
