@@ -8,8 +8,9 @@
 #include "core/logging/Logger.h"
 
 namespace Tavro::Core {
+class IMetadataLookup;
 class ServiceProvider;
-}
+}  // namespace Tavro::Core
 namespace Tavro::Platform {
 class Context;
 }
@@ -18,6 +19,8 @@ namespace Tavro::App::CatalogueServices {
 
 // A logger of the catalogue screens under the category; the null logger without services.
 Core::Logger LoggerFor(const std::shared_ptr<Core::ServiceProvider>& services, const char* category);
+// The catalogue's lookups: the metadata provider when it offers them; none otherwise.
+std::shared_ptr<Core::IMetadataLookup> Lookup(const std::shared_ptr<Core::ServiceProvider>& services);
 // The language of metadata requests; none (the provider's default) without settings.
 Core::Task<std::optional<std::string>> LanguageAsync(std::shared_ptr<Core::ServiceProvider> services);
 // Keeps the context alive across the waits of an operation it started (none when it is not

@@ -95,17 +95,18 @@ std::shared_ptr<Platform::View> TitleGridActivity::CreateLayout() {
     auto container = std::make_shared<Platform::FrameLayout>(this);
     container->SetId(FragmentContainerId());
     root->AddView(container, std::make_shared<FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::MatchParent));
-    // The credited person's description, under the grid's headline; gone until there is one.
+    // The credited person's description, beside the grid's headline in the title bar (the grid
+    // starts right below it); gone until there is one.
     auto subtitle = std::make_shared<Platform::TextView>(this);
     subtitle->SetId(SubtitleId());
     subtitle->SetTextColor(Palette::InactiveText());
     subtitle->SetTextSize(14.0f);
-    subtitle->SetMaxLines(3);
+    subtitle->SetMaxLines(2);
     subtitle->SetEllipsize(Platform::TruncateAt::End);
     subtitle->SetVisibility(Platform::View::Gone);
     auto subtitleParams = std::make_shared<FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent,
                                                               Platform::Gravity::Top);
-    subtitleParams->SetMargins(56, 84, 56, 0);
+    subtitleParams->SetMargins(56, 20, 520, 0);
     root->AddView(subtitle, subtitleParams);
     auto headerParams = std::make_shared<FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent,
                                                             Platform::Gravity::Bottom);

@@ -57,6 +57,13 @@ Core::Task<TitleList> ListFor(Core::IMetadataProvider& provider, TitleGridMode m
     }
 }
 
+// A credit description that could not be read leaves the subtitle as it is.
+void LogCreditFailure(const std::shared_ptr<Core::ServiceProvider>& services, const std::string& key,
+                      const std::exception& error) {
+    CatalogueServices::LoggerFor(services, LogCategory)
+        .Information("The credit {0} could not be described: {1}", key, std::string(error.what()));
+}
+
 }  // namespace
 
 void TitleGridFragment::OnCreate(const Platform::Bundle* savedInstanceState) {
@@ -209,11 +216,11 @@ Core::Task<> TitleGridFragment::LoadCreditInfoAsync(Platform::Activity* activity
         static_cast<TitleGridActivity*>(alive.get())
             ->SetSubtitle(info ? std::optional<std::string>(info->Description) : std::nullopt);
     } catch (const Core::HttpRequestException& error) {
-        CatalogueServices::LoggerFor(services, LogCategory).Information("The credit {1} could not be described: {0}", error.what(), key);
+        LogCreditFailure(services, key, error);
     } catch (const Core::OperationCanceledException& error) {
-        CatalogueServices::LoggerFor(services, LogCategory).Information("The credit {1} could not be described: {0}", error.what(), key);
+        LogCreditFailure(services, key, error);
     } catch (const Core::InvalidOperationException& error) {
-        CatalogueServices::LoggerFor(services, LogCategory).Information("The credit {1} could not be described: {0}", error.what(), key);
+        LogCreditFailure(services, key, error);
     }
 }
 

@@ -79,7 +79,7 @@ Core::Task<> TitleLinks::PlayTrailerAsync(Platform::Context* context, std::strin
     const auto logger = CatalogueServices::LoggerFor(services, LogCategory);
     ShowToast(context, std::string(UiTexts::TitleLinksLookingForTrailer()));
 
-    auto lookup = services ? services->GetService<Core::IMetadataLookup>() : nullptr;
+    auto lookup = CatalogueServices::Lookup(services);
     if (!lookup) {
         OpenTrailerSearch(context, displayName);
         co_return;
@@ -117,7 +117,7 @@ Core::Task<> TitleLinks::PlayTrailerAsync(Platform::Context* context, std::strin
     } catch (const Core::OperationCanceledException&) {
         throw;
     } catch (const std::exception& error) {
-        logger.Warning(error, "The trailer {1} of the site {0} could not be resolved", best->SiteName, best->Key);
+        logger.Warning(error, "The site {0} could not resolve the trailer {1}", best->SiteName, best->Key);
         link.reset();
     }
     if (!link) {

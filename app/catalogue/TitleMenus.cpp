@@ -116,7 +116,7 @@ Core::Task<> TitleMenus::ShowItemMenuForIdAsync(Platform::Context* context, std:
     if (titleId.empty()) throw Core::ArgumentNullException("titleId");
     const auto keep = CatalogueServices::Keep(context);
     auto services = MainApplication::Services();
-    auto lookup = services ? services->GetService<Core::IMetadataLookup>() : nullptr;
+    auto lookup = CatalogueServices::Lookup(services);
     std::optional<Core::CatalogTitle> title;
     if (lookup) {
         try {
