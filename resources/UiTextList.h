@@ -574,4 +574,40 @@
     X(CatalogueUnmarkConfirmButton, 0, "Odebrat", "Remove") \
     X(CatalogueMarkedToast, 0, "Přidáno do seznamu", "Added to the list") \
     X(CatalogueUnmarkedToast, 0, "Odebráno ze seznamu", "Removed from the list") \
-    X(CatalogueActionFailed, 0, "Akce se nepovedla, zkuste to prosím znovu", "The action failed, please try again")
+    X(CatalogueActionFailed, 0, "Akce se nepovedla, zkuste to prosím znovu", "The action failed, please try again") \
+    /* ---- main browse card menus ---- */ \
+    X(BrowseMenuPlay, 0, "Přehrát", "Play") \
+    X(BrowseMenuPlayFromStart, 0, "Přehrát od začátku", "Play from the beginning") \
+    X(BrowseMenuWatchAgain, 0, "Pustit znovu od začátku", "Watch again from the beginning") \
+    X(BrowseMenuPlayWatched, 0, "Přehrát od posledního místa", "Play from where it stopped") \
+    X(BrowseMenuMarkWatched, 0, "Označit jako zhlédnuté", "Mark as watched") \
+    X(BrowseMenuMarkUnwatched, 0, "Označit jako nezhlédnuté", "Mark as not watched") \
+    X(BrowseMenuChooseTitle, 0, "Vybrat titul", "Choose the title") \
+    X(BrowseMenuClearTitle, 0, "Zrušit přiřazený titul", "Clear the title") \
+    X(BrowseMenuRefreshTitle, 0, "Obnovit údaje titulu", "Refresh the title") \
+    X(BrowseMenuSearchTitle, 0, "Hledat titul", "Search for the title") \
+    X(BrowseMenuNextEpisode, 0, "Další díl", "Next episode") \
+    X(BrowseMenuPreviousEpisode, 0, "Předchozí díl", "Previous episode") \
+    X(BrowseMenuNextSeason, 0, "Další řada", "Next season") \
+    X(BrowseMenuPreviousSeason, 0, "Předchozí řada", "Previous season") \
+    X(BrowseMenuDeleteHistory, 0, "Smazat z historie", "Delete from the history") \
+    X(BrowseMenuDeleteSaved, 0, "Odebrat ze seznamu", "Remove from the list") \
+    X(BrowseMenuDeleteTitle, 0, "Smazat?", "Delete?") \
+    X(BrowseMenuDeleteConfirm, 0, "Smazat", "Delete") \
+    X(BrowseMenuDeleteHistoryMessage, 1, "{0} bude smazán z historie sledování.", "{0} will be deleted from the viewing history.") \
+    X(BrowseMenuDeleteSavedMessage, 1, "{0} bude odebrán z vašeho seznamu.", "{0} will be removed from your list.") \
+    X(BrowseMenuDeleteSearch, 0, "Smazat hledání", "Delete the search") \
+    X(BrowseMenuDeleteSearchTitle, 0, "Smazat hledání?", "Delete the search?") \
+    X(BrowseMenuDeleteSearchMessage, 1, "Hledání „{0}“ bude smazáno.", "The search \"{0}\" will be deleted.") \
+    X(BrowseTitleCleared, 1, "Titul u {0} byl zrušen", "The title of {0} was cleared") \
+    X(BrowseSavedRemoved, 0, "Odebráno ze seznamu", "Removed from the list") \
+    X(BrowseEntrySaveFailed, 0, "Změnu se nepodařilo uložit", "The change could not be saved") \
+    X(BrowseJobPause, 0, "Pozastavit", "Pause") \
+    X(BrowseJobResume, 0, "Pokračovat", "Resume") \
+    X(BrowseJobRemove, 0, "Odstranit", "Remove") \
+    X(BrowseJobRemoveTitle, 0, "Odstranit stahování?", "Remove the download?") \
+    X(BrowseJobRemoveMessage, 1, "Stahování {0} bude zrušeno a stažený soubor smazán.", "The download of {0} will be cancelled and the downloaded file deleted.") \
+    X(BrowseJobPaused, 0, "Stahování pozastaveno", "Download paused") \
+    X(BrowseJobResumed, 0, "Stahování pokračuje", "Download resumed") \
+    X(BrowseJobNotResumed, 0, "Stahování se nepodařilo obnovit", "The download could not be resumed") \
+    X(BrowseJobRemoved, 0, "Stahování odstraněno", "Download removed")
