@@ -438,6 +438,25 @@ TEST_F(PlayerReactionsTest, ThePassThroughModeInEffectDoesNotReloadAnotherReload
     EXPECT_EQ(player->PassthroughChoice, Core::AudioPassthroughMode::Off);
 }
 
+TEST_F(PlayerReactionsTest, BackRunsTheOverrideOnlyElseOpensMainBrowseFromTheTaskRoot) {
+    auto player = Play();
+    ASSERT_TRUE(player);
+    int overrides = 0;
+    player->BackOverride = [&overrides] { ++overrides; };
+    harness.PressBack();
+    RunLoop();
+    EXPECT_EQ(overrides, 1);
+    EXPECT_FALSE(player->IsFinishing());
+
+    player->BackOverride = nullptr;
+    ASSERT_TRUE(player->IsTaskRoot());
+    harness.PressBack();
+    RunLoop();
+    EXPECT_TRUE(player->IsFinishing() || player->IsDestroyed());
+    const auto started = StartedComponents();
+    EXPECT_NE(std::find(started.begin(), started.end(), "MainBrowseActivity"), started.end());
+}
+
 // ---- formatters ----
 
 TEST(PlayerDelayTextsTest, DelaysReadSignedInTheirUnits) {
