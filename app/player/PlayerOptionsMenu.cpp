@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/browse/MainBrowseActivity.h"
+#include "app/catalogue/TitleMenus.h"
 #include "app/player/DelayAdjustment.h"
 #include "app/player/PlayerActivity.h"
 #include "app/player/PlayerDialogKeyListener.h"
@@ -49,18 +50,6 @@ Core::Task<> SaveQuietlyAsync(Core::Task<> save, Core::Logger log, std::string w
     } catch (const Core::StorageError& error) {
         log.Warning(error, "The {What} could not be saved", what);
     }
-}
-
-// The title's item menu of the catalogue screens, with the player's extra lines. Seam: until the
-// catalogue's TitleMenus::ShowItemMenu exists, the title's name and the lines show as a message.
-void ShowCatalogueItemMenu(PlayerActivity* screen, const Core::CatalogTitle& title, const std::vector<std::string>& lines) {
-    std::string message;
-    for (const auto& line : lines) {
-        if (!message.empty()) message += UiTexts::PlayerLineSeparator();
-        message += line;
-    }
-    if (message.empty()) message = title.Description();
-    Dialogs::ShowMessage(screen, title.Name(), message);
 }
 
 }  // namespace
@@ -395,7 +384,8 @@ void PlayerActivity::ShowItemMenu() {
         Dialogs::ShowMessage(this, !StreamName.empty() ? StreamName : UiTexts::PlayerDetails(), message);
         return;
     }
-    ShowCatalogueItemMenu(this, *TitleDetails, lines);
+    // The catalogue's item menu of the title, with the player's lines as extra information.
+    TitleMenus::ShowItemMenu(this, &*TitleDetails, lines);
 }
 
 // ---- Back ----

@@ -457,6 +457,38 @@ TEST_F(PlayerReactionsTest, BackRunsTheOverrideOnlyElseOpensMainBrowseFromTheTas
     EXPECT_NE(std::find(started.begin(), started.end(), "MainBrowseActivity"), started.end());
 }
 
+TEST_F(PlayerReactionsTest, TheDetailsEntryShowsTheTrackLanguagesWithTheTitleOrAlone) {
+    auto player = Play();
+    ASSERT_TRUE(player);
+    player->ShowItemMenu();
+    RunLoop();
+    EXPECT_EQ(LastToast(), "No details are available.");
+
+    Core::MediaDetails details;
+    details.AudioTracks = {{1, std::string("eng"), std::nullopt, std::nullopt}, {2, std::string("cze"), std::nullopt, std::nullopt}};
+    details.SubtitleTracks = {{3, std::string("eng"), std::nullopt, std::nullopt}};
+    player->TrackDetailsSnapshot = details;
+    const std::string line = "Audio tracks: 2 (eng, cze) · Subtitles: 1 (eng)";
+    player->ShowItemMenu();
+    auto alone = harness.ShownDialog();
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->Title(), "Film.2020.1080p.mkv");
+    EXPECT_EQ(alone->Message(), line);
+    alone->Dismiss();
+    RunLoop();
+
+    Core::CatalogTitleVariant variant;
+    variant.Id = "t1";
+    variant.Name = "Film";
+    player->TitleDetails = Core::CatalogTitle({variant});
+    player->ShowItemMenu();
+    auto menu = harness.ShownDialog();
+    ASSERT_TRUE(menu && menu != alone);
+    std::string shown = menu->Title().value_or("") + "\n" + menu->Message().value_or("");
+    for (const auto& item : menu->Items()) shown += "\n" + item;
+    EXPECT_NE(shown.find(line), std::string::npos) << shown;
+}
+
 // ---- formatters ----
 
 TEST(PlayerDelayTextsTest, DelaysReadSignedInTheirUnits) {
