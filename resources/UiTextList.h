@@ -610,4 +610,83 @@
     X(BrowseJobPaused, 0, "Stahování pozastaveno", "Download paused") \
     X(BrowseJobResumed, 0, "Stahování pokračuje", "Download resumed") \
     X(BrowseJobNotResumed, 0, "Stahování se nepodařilo obnovit", "The download could not be resumed") \
-    X(BrowseJobRemoved, 0, "Stahování odstraněno", "Download removed")
+    X(BrowseJobRemoved, 0, "Stahování odstraněno", "Download removed")                                         \
+    /* ---- player: reactions, keys, options menu, tracks ---- */ \
+    X(PlayerPlayingGlyph, 0, "‖", "‖") \
+    X(PlayerBuffering, 0, "Načítám data…", "Buffering…") \
+    X(PlayerPlaybackError, 0, "Přehrávání se přerušilo chybou.", "Playback stopped with an error.") \
+    X(PlayerRemainingHoursMinutes, 2, "zbývá {0} h {1} min", "{0} h {1} min left") \
+    X(PlayerRemainingHours, 1, "zbývá {0} h", "{0} h left") \
+    X(PlayerRemainingMinutes, 1, "zbývá {0} min", "{0} min left") \
+    X(PlayerEndsAt, 1, "konec v {0}", "ends at {0}") \
+    X(PlayerRuntime, 1, "{0} min", "{0} min") \
+    X(PlayerRatingFirst, 1, "Hodnocení {0}", "Rating {0}") \
+    X(PlayerRatingSecond, 1, "Diváci {0}", "Audience {0}") \
+    X(PlayerRatingFallback, 1, "★ {0}", "★ {0}") \
+    X(PlayerUnsupportedFormat, 1, "Displej možná neumí zobrazit {0}.", "The display may not show {0}.") \
+    X(PlayerTryOtherSource, 0, "Zkusit jiný zdroj", "Try another source") \
+    X(PlayerReloadHere, 0, "Načíst znovu tady", "Reload here") \
+    X(PlayerLeave, 0, "Odejít", "Leave") \
+    X(PlayerSeekStepSeconds, 1, "{0} s", "{0} s") \
+    X(PlayerSeekStepMinutes, 1, "{0} min", "{0} min") \
+    X(PlayerSeekPreview, 2, "skok {0} → {1}", "step {0} → {1}") \
+    X(PlayerOptionsTitle, 0, "Možnosti přehrávání", "Playback options") \
+    X(PlayerRestart, 0, "Přehrát od začátku", "Play from the beginning") \
+    X(PlayerAudioTrack, 0, "Zvuková stopa", "Audio track") \
+    X(PlayerSubtitles, 0, "Titulky", "Subtitles") \
+    X(PlayerChapters, 0, "Kapitoly", "Chapters") \
+    X(PlayerPassthroughFormat, 1, "Průchod zvuku: {0}", "Audio pass-through: {0}") \
+    X(PlayerPassthroughOff, 0, "vypnuto", "off") \
+    X(PlayerPassthroughAuto, 0, "podle souboru", "by file") \
+    X(PlayerPassthroughAlways, 0, "vždy", "always") \
+    X(PlayerPassthroughPickerTitle, 0, "Průchod zvuku", "Audio pass-through") \
+    X(PlayerPassthroughChanged, 1, "Průchod zvuku: {0}. Načítám znovu…", "Audio pass-through: {0}. Reloading…") \
+    X(PlayerSpeedFormat, 1, "Rychlost: {0}", "Speed: {0}") \
+    X(PlayerSpeedUnavailable, 0, "Rychlost nelze měnit", "Speed cannot be changed") \
+    X(PlayerSpeedLocked, 0, "Při průchodu zvuku do zesilovače nelze rychlost přehrávání měnit.", "While the audio passes through to the receiver the speed cannot be changed.") \
+    X(PlayerRatePickerTitle, 0, "Rychlost přehrávání", "Playback speed") \
+    X(PlayerAutoNextFormat, 1, "Další díl automaticky: {0}", "Next episode automatically: {0}") \
+    X(PlayerOn, 0, "zapnuto", "on") \
+    X(PlayerOff, 0, "vypnuto", "off") \
+    X(PlayerSubtitleSearch, 0, "Hledat titulky", "Search subtitles") \
+    X(PlayerSubtitleSearchOther, 0, "Hledat jiné titulky", "Search other subtitles") \
+    X(PlayerSubtitleDelay, 0, "Posun titulků", "Subtitle delay") \
+    X(PlayerSubtitleDelayValue, 1, "Posun titulků: {0}", "Subtitle delay: {0}") \
+    X(PlayerSubtitleDelayTitle, 0, "Posun titulků", "Subtitle delay") \
+    X(PlayerSubtitleDelayDecrease, 0, "Dříve o 0,5 s", "0.5 s earlier") \
+    X(PlayerSubtitleDelayReset, 0, "Bez posunu", "No delay") \
+    X(PlayerSubtitleDelayIncrease, 0, "Později o 0,5 s", "0.5 s later") \
+    X(PlayerAudioDelay, 0, "Posun zvuku", "Audio delay") \
+    X(PlayerAudioDelayValue, 1, "Posun zvuku: {0}", "Audio delay: {0}") \
+    X(PlayerAudioDelayTitle, 0, "Posun zvuku", "Audio delay") \
+    X(PlayerAudioDelayDecrease, 0, "Dříve o 50 ms", "50 ms earlier") \
+    X(PlayerAudioDelayReset, 0, "Bez posunu", "No delay") \
+    X(PlayerAudioDelayIncrease, 0, "Později o 50 ms", "50 ms later") \
+    X(PlayerScaleFormat, 1, "Obraz: {0}", "Picture: {0}") \
+    X(PlayerScaleDefault, 0, "přizpůsobit", "fit") \
+    X(PlayerScaleFill, 0, "vyplnit obrazovku", "fill the screen") \
+    X(PlayerScaleWide, 0, "roztáhnout na 16:9", "stretch to 16:9") \
+    X(PlayerScaleStandard, 0, "roztáhnout na 4:3", "stretch to 4:3") \
+    X(PlayerScaleOriginal, 0, "původní velikost", "original size") \
+    X(PlayerScalePickerTitle, 0, "Obraz", "Picture") \
+    X(PlayerChapterPickerTitle, 0, "Kapitoly", "Chapters") \
+    X(PlayerChapterFormat, 2, "{0}  {1}", "{0}  {1}") \
+    X(PlayerNextEpisodeSearch, 0, "Hledat další díl", "Find the next episode") \
+    X(PlayerPreviousEpisodeSearch, 0, "Hledat předchozí díl", "Find the previous episode") \
+    X(PlayerNextSeasonSearch, 0, "Hledat další řadu", "Find the next season") \
+    X(PlayerPreviousSeasonSearch, 0, "Hledat předchozí řadu", "Find the previous season") \
+    X(PlayerDetails, 0, "Podrobnosti", "Details") \
+    X(PlayerNoDetails, 0, "Podrobnosti nejsou k dispozici.", "No details are available.") \
+    X(PlayerNothingToChoose, 0, "Není z čeho vybírat.", "There is nothing to choose from.") \
+    X(PlayerTrackOff, 0, "Vypnuto", "Off") \
+    X(PlayerTrackNumber, 1, "Stopa {0}", "Track {0}") \
+    X(PlayerPlusSign, 0, "+", "+") \
+    X(PlayerMinusSign, 0, "−", "−") \
+    X(PlayerSecondsFormat, 1, "{0} s", "{0} s") \
+    X(PlayerMillisecondsFormat, 1, "{0} ms", "{0} ms") \
+    X(PlayerSummaryOpen, 0, " (", " (") \
+    X(PlayerSummaryClose, 0, ")", ")") \
+    X(PlayerSummarySeparator, 0, ", ", ", ") \
+    X(PlayerAudioTracksLine, 1, "Zvukové stopy: {0}", "Audio tracks: {0}") \
+    X(PlayerSubtitleTracksLine, 1, "Titulky: {0}", "Subtitles: {0}") \
+    X(PlayerLineSeparator, 0, "\n", "\n")
