@@ -689,4 +689,81 @@
     X(PlayerSummarySeparator, 0, ", ", ", ") \
     X(PlayerAudioTracksLine, 1, "Zvukové stopy: {0}", "Audio tracks: {0}") \
     X(PlayerSubtitleTracksLine, 1, "Titulky: {0}", "Subtitles: {0}") \
-    X(PlayerLineSeparator, 0, "\n", "\n")
+    X(PlayerLineSeparator, 0, "\n", "\n")                                                                      \
+    /* ---- profiles ---- */ \
+    X(ProfileUnlockTitle, 1, "PIN profilu {0}", "PIN of {0}") \
+    X(ProfileUnlockEnterMessage, 0, "Profil je chráněný PINem. Zadejte jej.", "This profile is protected by a PIN. Enter it.") \
+    X(ProfileUnlockSettingsMessage, 0, "Nastavení profilu otevřete jeho PINem.", "Enter the profile's PIN to open its settings.") \
+    X(ProfileForgotPin, 0, "Zapomenutý PIN", "Forgotten PIN") \
+    X(ProfileInvalidPin, 0, "PIN má čtyři číslice.", "A PIN has four digits.") \
+    X(ProfileWrongPin, 0, "Nesprávný PIN. Zkuste to znovu.", "Wrong PIN. Try again.") \
+    X(ProfileLockout, 1, "Příliš mnoho pokusů. Zkuste to za {0} s.", "Too many attempts. Try again in {0} s.") \
+    X(ProfileLockoutAlt, 1, "Nesprávný PIN. Zadávání je zamčené na {0} s.", "Wrong PIN. PIN entry is locked for {0} s.") \
+    X(ProfileAuthorizerTitle, 0, "PIN rodičovského profilu", "PIN of a parent profile") \
+    X(ProfileLeavingMessage, 1, "Profil {0} opustíte s PINem profilu bez věkového omezení.", "To leave the profile {0}, enter the PIN of a profile without an age limit.") \
+    X(ProfileNewPinTitle, 1, "Nový PIN profilu {0}", "New PIN for {0}") \
+    X(ProfileEnterNewPin, 0, "Zadejte nový čtyřmístný PIN.", "Enter a new four-digit PIN.") \
+    X(ProfileRepeatPin, 0, "Zadejte PIN ještě jednou.", "Enter the PIN once more.") \
+    X(ProfilePinsDiffer, 0, "Zadané PINy se liší. Nic se nezměnilo.", "The two PINs differ. Nothing was changed.") \
+    X(ProfilePinSet, 0, "PIN nastaven", "PIN set") \
+    X(ProfileNoAccount, 0, "Na zařízení není přihlášený žádný účet.", "No account is signed in on this device.") \
+    X(ProfileAccountPasswordTitle, 0, "Heslo účtu", "Account password") \
+    X(ProfileAccountPasswordMessage, 2, "Zadejte heslo účtu {0}, PIN profilu {1} se tím odstraní.", "Enter the password of the account {0} to remove the PIN of {1}.") \
+    X(ProfilePasswordHint, 0, "Heslo", "Password") \
+    X(ProfilePasswordConfirm, 0, "Potvrdit", "Confirm") \
+    X(ProfileResetFailed, 0, "Heslo nebylo přijato. PIN zůstává.", "The password was not accepted. The PIN stays.") \
+    X(ProfilePinRemovedFormat, 1, "PIN profilu {0} byl odstraněn.", "The PIN of {0} was removed.") \
+    X(ProfileChooserTitle, 0, "Kdo se dívá?", "Who is watching?") \
+    X(ProfileChooserDescription, 0, "Vyberte svůj profil.", "Choose your profile.") \
+    X(ProfileChooserBreadcrumb, 0, "Profily", "Profiles") \
+    X(ProfileChooseFailed, 1, "Profil nelze vybrat: {0}", "The profile could not be chosen: {0}") \
+    X(ProfileNameLabel, 0, "Jméno", "Name") \
+    X(ProfilePictureLabel, 0, "Obrázek", "Picture") \
+    X(ProfileNoPicture, 0, "Bez obrázku (počáteční písmeno)", "No picture (initial letter)") \
+    X(ProfileCreateLabel, 0, "Vytvořit profil", "Create the profile") \
+    X(ProfileNewTitle, 0, "Nový profil", "New profile") \
+    X(ProfileNewDescription, 0, "Jméno, obrázek a barva nového profilu.", "Name, picture and colour of the new profile.") \
+    X(ProfilesBreadcrumb, 0, "Profily", "Profiles") \
+    X(ProfileNameRequired, 0, "Zadejte jméno profilu.", "Enter the profile's name.") \
+    X(ProfileCreated, 1, "Profil {0} vytvořen", "Profile {0} created") \
+    X(ProfileCreateFailed, 1, "Profil nelze vytvořit: {0}", "The profile could not be created: {0}") \
+    X(ProfilePinLabel, 0, "PIN", "PIN") \
+    X(ProfileAgeLimitLabel, 0, "Věkové omezení", "Age limit") \
+    X(ProfileSettingsTitle, 0, "Nastavení profilu", "Profile settings") \
+    X(ProfileSettingsDescription, 0, "Jméno, obrázek, PIN, věkové omezení a barva. PIN a omezení platí hned, ostatní po uložení.", "Name, picture, PIN, age limit and colour. PIN and limit apply at once, the rest when saved.") \
+    X(ProfileSaveLabel, 0, "Uložit", "Save") \
+    X(ProfileUseLabel, 0, "Použít tento profil", "Use this profile") \
+    X(ProfileDeleteLabel, 0, "Smazat profil", "Delete the profile") \
+    X(ProfilePinOn, 0, "Chráněno PINem", "Protected by a PIN") \
+    X(ProfilePinOff, 0, "Bez PINu", "No PIN") \
+    X(ProfileNoLimit, 0, "Bez omezení", "No limit") \
+    X(ProfileAgeLimitFormat, 1, "Do {0} let", "Up to {0} years") \
+    X(ProfileNoLimitOption, 0, "Bez omezení", "No limit") \
+    X(ProfileAgeLimitOption, 1, "Pro věk do {0} let", "For ages up to {0}") \
+    X(ProfileSaved, 0, "Profil uložen", "Profile saved") \
+    X(ProfileNowActive, 1, "Aktivní profil: {0}", "Active profile: {0}") \
+    X(ProfileDeleteQuestion, 1, "Smazat profil {0} i s jeho historií?", "Delete the profile {0} with its history?") \
+    X(ProfileDeleted, 1, "Profil {0} smazán", "Profile {0} deleted") \
+    X(ProfilePinTitle, 0, "PIN", "PIN") \
+    X(ProfileChangePin, 0, "Změnit PIN", "Change the PIN") \
+    X(ProfileRemovePin, 0, "Odstranit PIN", "Remove the PIN") \
+    X(ProfileConfirmTitle, 0, "Potvrzení", "Confirmation") \
+    X(ProfileRemovePinQuestion, 1, "Odstranit PIN profilu {0}?", "Remove the PIN of {0}?") \
+    X(ProfilePinRemoved, 0, "PIN odstraněn", "PIN removed") \
+    X(ProfileLimitSet, 2, "Profil {0} nyní ukazuje jen tituly pro věk do {1} let.", "The profile {0} now shows only titles for ages up to {1}.") \
+    X(ProfileNoUnlockerWarning, 0, "Žádný jiný profil bez omezení nemá PIN, omezení tedy nikdo nezruší PINem.", "No other profile without an age limit has a PIN, so nobody can lift the limit with a PIN.") \
+    X(ProfilesTitle, 0, "Profily", "Profiles") \
+    X(ProfilesDescription, 0, "Vyberte profil k úpravě nebo přidejte nový.", "Choose a profile to edit or add a new one.") \
+    X(ProfileActive, 0, "Aktivní profil", "Active profile") \
+    X(ProfileAdd, 0, "Přidat profil", "Add a profile") \
+    X(ProfileAddDescription, 0, "Jméno, obrázek a barva", "Name, picture and colour") \
+    X(SettingsMenuLanguageTitle, 0, "Jazyk a oblast", "Language and region") \
+    X(SettingsMenuLanguageDescription, 0, "Jazyk aplikace, hledání a titulků", "Languages of the application, search and subtitles") \
+    X(SettingsMenuDisplayTitle, 0, "Obraz", "Display") \
+    X(SettingsMenuDisplayDescription, 0, "Režim obrazovky a styl titulků", "Display mode and subtitle style") \
+    X(SettingsUnlockTitle, 0, "Odemknout všechna nastavení", "Unlock all settings") \
+    X(SettingsUnlockDescription, 0, "S PINem profilu bez věkového omezení", "With the PIN of a profile without an age limit") \
+    X(SettingsUnlockMessage, 0, "Všechna nastavení zobrazíte PINem profilu bez věkového omezení.", "Enter the PIN of a profile without an age limit to show all settings.") \
+    X(SettingsProfilesTitle, 0, "Profily", "Profiles") \
+    X(SettingsProfileSwitchTitle, 0, "Přepnout profil", "Switch profile") \
+    X(SettingsProfileSwitchDescription, 0, "Otevře výběr profilu", "Opens the profile chooser")
