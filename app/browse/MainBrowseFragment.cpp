@@ -11,6 +11,7 @@
 #include "app/host/LibraryTasks.h"
 #include "app/host/UpdateActions.h"
 #include "app/browse/WatchProgressQueries.h"
+#include "app/catalogue/CatalogueActions.h"
 #include "app/catalogue/ScreenHeader.h"
 #include "app/host/AppService.h"
 #include "app/host/MainApplication.h"
@@ -162,10 +163,21 @@ void MainBrowseFragment::OnCreate(const Platform::Bundle* savedInstanceState) {
     m_savedListPresenter = std::make_shared<BrowseCardPresenter>();
     m_labeledEntryPresenter = std::make_shared<LabeledEntryPresenter>();
     m_actionPresenter = std::make_shared<ActionCardPresenter>();
-    m_titleCardPresenter = std::make_shared<TitleCardPresenter>();
+    std::weak_ptr<Fragment> weak = weak_from_this();
+    // MENU or a long press on a title card: its options; a saved-list change refreshes the rows.
+    m_titleCardPresenter = std::make_shared<TitleCardPresenter>(
+        [weak](const std::shared_ptr<const TitleCardModel>& model, Platform::View&) {
+            auto self = std::static_pointer_cast<MainBrowseFragment>(weak.lock());
+            auto activity = self ? self->GetActivity() : nullptr;
+            if (!activity || !model) return;
+            CatalogueActions::ShowItemOptionsAsync(activity.get(), model, [weak]() -> Core::Task<> {
+                auto fragment = std::static_pointer_cast<MainBrowseFragment>(weak.lock());
+                if (!fragment) return Core::Task<>::CompletedTask();
+                return fragment->LoadOrRefreshAsync(fragment->CaptureSelection());
+            });
+        });
     m_jobCardPresenter = std::make_shared<JobCardPresenter>();
 
-    std::weak_ptr<Fragment> weak = weak_from_this();
     SetOnItemViewClickedListener([weak](Platform::Presenter::ViewHolder*, const std::shared_ptr<Platform::Object>& item,
                                         Platform::RowPresenterViewHolder*, const std::shared_ptr<Platform::Row>&) {
         if (auto self = std::static_pointer_cast<MainBrowseFragment>(weak.lock())) self->OnItemClicked(item);
