@@ -11,6 +11,7 @@
 #include "app/host/LibraryTasks.h"
 #include "app/host/UpdateActions.h"
 #include "app/browse/WatchProgressQueries.h"
+#include "app/catalogue/CatalogueActions.h"
 #include "app/catalogue/ScreenHeader.h"
 #include "app/host/AppService.h"
 #include "app/host/MainApplication.h"
