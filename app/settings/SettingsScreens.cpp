@@ -2,6 +2,13 @@
 
 #include "app/host/LauncherGates.h"
 #include "app/settings/ConfirmStep.h"
+#include "app/settings/DisplaySettingsStep.h"
+#include "app/settings/MaintenanceInfoStep.h"
+#include "app/settings/OptionTableStep.h"
+#include "app/settings/PlaybackChoiceStep.h"
+#include "app/settings/SourcesSettingsStep.h"
+#include "app/settings/ToggleListStep.h"
+#include "app/settings/UpdateCheck.h"
 #include "app/settings/FeedbackStep.h"
 #include "app/settings/MaintenanceStep.h"
 #include "app/settings/MetadataKeyStep.h"
@@ -34,11 +41,20 @@ void SettingsScreens::RegisterActivities() {
     registry.RegisterFragment<FeedbackStep>(FeedbackStep::ClassName);
     registry.RegisterFragment<ListChoiceStep>(ListChoiceStep::ClassName);
     registry.RegisterFragment<LargeTableChoiceStep>(LargeTableChoiceStep::ClassName);
+    registry.RegisterActivity<UpdateOfferActivity>(UpdateOfferActivity::ClassName);
+    registry.RegisterFragment<UpdateOfferStep>(UpdateOfferStep::ClassName);
+    registry.RegisterFragment<SourcesSettingsStep>(SourcesSettingsStep::ClassName);
+    registry.RegisterFragment<PlaybackChoiceStep>(PlaybackChoiceStep::ClassName);
+    registry.RegisterFragment<MaintenanceInfoStep>(MaintenanceInfoStep::ClassName);
+    registry.RegisterFragment<OptionTableStep>(OptionTableStep::ClassName);
+    registry.RegisterFragment<ToggleListStep>(ToggleListStep::ClassName);
+    registry.RegisterFragment<DisplaySettingsStep>(DisplaySettingsStep::ClassName);
 }
 
 void SettingsScreens::FillLauncherGates(LauncherGates& gates) {
     gates.RefreshStartGate = [](LauncherGates::ActivityPtr activity) { return StartGateStep::RefreshAsync(std::move(activity)); };
     gates.RunStartGate = [](LauncherGates::ActivityPtr activity) { return StartGateActivity::RunAsync(std::move(activity)); };
+    gates.CheckAndOfferUpdate = [](LauncherGates::ActivityPtr activity) { return UpdateCheck::CheckAndOfferAsync(std::move(activity)); };
     gates.IsMetadataSetupNeeded = [](std::shared_ptr<Core::ServiceProvider> services, Core::CancellationToken token) {
         return MetadataSetupStep::IsNeededAsync(std::move(services), token);
     };
