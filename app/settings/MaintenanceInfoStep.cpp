@@ -93,11 +93,12 @@ Core::Task<> MaintenanceInfoStep::ToggleAutoCheckAsync() {
 Core::Task<> MaintenanceInfoStep::CheckNowAsync() {
     auto self = shared_from_this();
     if (!HostActivity()) co_return;
-    auto updates = MainApplication::RequireServices()->GetRequiredService<Core::IUpdateService>();
     m_checking = true;
     SetActionTitle(CheckRowId, UiTexts::UpdateChecking());
     std::optional<std::string> failure;
     try {
+        // Without an update service the viewer is told the check failed.
+        auto updates = MainApplication::RequireServices()->GetRequiredService<Core::IUpdateService>();
         auto refreshing = updates->GetStatusAsync(std::nullopt);
         const auto status = co_await refreshing;
         auto recording = Core::UpdateBookkeeping::RecordCheckAsync(Settings(), status.CheckedAt);
@@ -120,11 +121,11 @@ Core::Task<> MaintenanceInfoStep::CheckNowAsync() {
 Core::Task<> MaintenanceInfoStep::InstallAsync() {
     auto self = shared_from_this();
     if (!HostActivity()) co_return;
-    auto updates = MainApplication::RequireServices()->GetRequiredService<Core::IUpdateService>();
     m_installing = true;
     SetActionTitle(InstallRowId, UiTexts::UpdateInstalling());
     std::optional<std::string> failure;
     try {
+        auto updates = MainApplication::RequireServices()->GetRequiredService<Core::IUpdateService>();
         auto checking = updates->CheckForUpdateAsync();
         const auto offer = co_await checking;
         if (!offer) {

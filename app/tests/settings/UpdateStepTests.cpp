@@ -127,6 +127,17 @@ TEST_F(UpdateStepTest, InstallDownloadsTheOfferedPackage) {
     EXPECT_EQ(Title(Info::InstallRowId), UiTexts::UpdateInstallNow());
 }
 
+TEST_F(UpdateStepTest, WithoutAnUpdateServiceACheckIsToldAsFailed) {
+    updates = nullptr;
+    extraRegistrations = nullptr;
+    BuildServices();
+    OpenInfo();
+    Click(Info::CheckRowId);
+    ASSERT_TRUE(RunUntil([&] { return !Toasts().empty(); }));
+    EXPECT_EQ(LastToast().rfind("The check failed: ", 0), 0u) << LastToast();
+    EXPECT_EQ(Title(Info::CheckRowId), UiTexts::UpdateCheckNow());
+}
+
 TEST_F(UpdateStepTest, TogglingTwiceReturnsToTheStart) {
     OpenInfo();
     Click(Info::SwitchRowId);
