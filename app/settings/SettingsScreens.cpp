@@ -24,6 +24,18 @@
 
 namespace Tavro::App {
 
+namespace {
+
+// The launcher's update gate: an offer's screen replaces the launcher.
+Core::Task<bool> OfferUpdateAsync(LauncherGates::ActivityPtr launcher) {
+    auto checking = UpdateCheck::CheckAndOfferAsync(launcher);
+    const bool shown = co_await checking;
+    if (shown) launcher->Finish();
+    co_return shown;
+}
+
+}  // namespace
+
 void SettingsScreens::RegisterActivities() {
     auto& registry = Platform::ActivityRegistry::Instance();
     registry.RegisterActivity<StartGateActivity>(StartGateActivity::ClassName);
@@ -54,7 +66,7 @@ void SettingsScreens::RegisterActivities() {
 void SettingsScreens::FillLauncherGates(LauncherGates& gates) {
     gates.RefreshStartGate = [](LauncherGates::ActivityPtr activity) { return StartGateStep::RefreshAsync(std::move(activity)); };
     gates.RunStartGate = [](LauncherGates::ActivityPtr activity) { return StartGateActivity::RunAsync(std::move(activity)); };
-    gates.CheckAndOfferUpdate = [](LauncherGates::ActivityPtr activity) { return UpdateCheck::CheckAndOfferAsync(std::move(activity)); };
+    gates.CheckAndOfferUpdate = [](LauncherGates::ActivityPtr activity) { return OfferUpdateAsync(std::move(activity)); };
     gates.IsMetadataSetupNeeded = [](std::shared_ptr<Core::ServiceProvider> services, Core::CancellationToken token) {
         return MetadataSetupStep::IsNeededAsync(std::move(services), token);
     };

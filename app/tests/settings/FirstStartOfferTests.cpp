@@ -73,6 +73,11 @@ TEST_F(FirstStartOfferTest, AFirstStartWithAnOfferShowsTheOfferScreen) {
     ASSERT_TRUE(step);
     EXPECT_NE(step->GetGuidance().Description.find("9.9.9"), std::string::npos);
     EXPECT_FALSE(Marker());
+    // The offer replaced the launcher: Back leaves the offer without going through the launcher.
+    harness->PressBack();
+    harness->RunUntilIdle();
+    EXPECT_NE(Top(), LauncherActivity::ClassName);
+    EXPECT_FALSE(Marker());
 }
 
 TEST_F(FirstStartOfferTest, AFirstStartWithoutAnOfferStoresTheMarkerAndGoesOn) {
