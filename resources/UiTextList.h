@@ -766,4 +766,122 @@
     X(SettingsUnlockMessage, 0, "Všechna nastavení zobrazíte PINem profilu bez věkového omezení.", "Enter the PIN of a profile without an age limit to show all settings.") \
     X(SettingsProfilesTitle, 0, "Profily", "Profiles") \
     X(SettingsProfileSwitchTitle, 0, "Přepnout profil", "Switch profile") \
-    X(SettingsProfileSwitchDescription, 0, "Otevře výběr profilu", "Opens the profile chooser")
+    X(SettingsProfileSwitchDescription, 0, "Otevře výběr profilu", "Opens the profile chooser")                \
+    /* ---- guided settings: language, update, playback, home screen, jobs, subtitle style ---- */ \
+    X(LanguageStepTitle, 0, "Jazyk a oblast", "Language and region") \
+    X(LanguageStepDescription, 0, "Jazyk aplikace, preferované jazyky a oblast katalogových seznamů.", "The application's language, the preferred languages and the region of the catalogue lists.") \
+    X(LanguageAppTitle, 0, "Jazyk aplikace", "Application language") \
+    X(LanguageAppDevice, 0, "Podle zařízení", "As on the device") \
+    X(LanguageAppCurrent, 1, "Jazyk: {0}", "Language: {0}") \
+    X(LanguageTrackTitle, 0, "Jazyk zvuku a titulků", "Audio and subtitle language") \
+    X(LanguageTrackNone, 0, "Bez preference", "No preference") \
+    X(LanguageTrackCurrent, 1, "Upřednostňovat: {0}", "Prefer: {0}") \
+    X(LanguageSearchTitle, 0, "Jazyk při hledání souborů", "Language when searching files") \
+    X(LanguageSearchNone, 0, "Bez preference", "No preference") \
+    X(LanguageSearchCurrent, 1, "Upřednostňovat: {0}", "Prefer: {0}") \
+    X(LanguageRegionTitle, 0, "Oblast katalogových seznamů", "Region of the catalogue lists") \
+    X(LanguageRegionNone, 0, "Žádná", "None") \
+    X(LanguageRegionCurrent, 1, "Oblast: {0}", "Region: {0}") \
+    X(LanguageDefaultLabel, 0, "Výchozí", "Default") \
+    X(LanguageNameCzech, 0, "Čeština", "Czech") \
+    X(LanguageNameEnglish, 0, "Angličtina", "English") \
+    X(RegionNameCZ, 0, "Česko", "Czechia") \
+    X(RegionNameSK, 0, "Slovensko", "Slovakia") \
+    X(RegionNameDE, 0, "Německo", "Germany") \
+    X(RegionNameGB, 0, "Spojené království", "United Kingdom") \
+    X(RegionNameUS, 0, "Spojené státy", "United States") \
+    X(RegionNamePL, 0, "Polsko", "Poland") \
+    X(LanguageSaveFailed, 1, "Volbu se nepodařilo uložit: {0}", "The choice could not be stored: {0}") \
+    X(UpdateOfferStepTitle, 0, "Je k dispozici nová verze", "A new version is available") \
+    X(UpdateOfferDescription, 3, "Verze {1} ze dne {0}, velikost {2} MiB.", "Version {1} of {0}, size {2} MiB.") \
+    X(UpdateOfferInstall, 0, "Nainstalovat", "Install") \
+    X(UpdateOfferInstallDescription, 0, "Stáhnout a nainstalovat novou verzi", "Download and install the new version") \
+    X(UpdateOfferDismiss, 0, "Teď ne", "Not now") \
+    X(UpdateOfferDismissDescription, 0, "Pokračovat s nainstalovanou verzí; nabídka se už neukáže", "Go on with the installed version; the offer is not shown again") \
+    X(UpdateInstalling, 0, "Instaluje se…", "Installing…") \
+    X(UpdateInstallFailedFormat, 1, "Aktualizaci se nepodařilo nainstalovat: {0}", "The update could not be installed: {0}") \
+    X(UpdateInstallStarted, 0, "Instalace nové verze byla spuštěna.", "The installation of the new version has started.") \
+    X(UpdateStepTitle, 0, "Aktualizace aplikace", "Application update") \
+    X(UpdateStepDescription, 0, "Kontrola nové verze a její instalace.", "Check for a new version and install it.") \
+    X(UpdateSwitchOn, 0, "Automatická kontrola: zapnuta", "Automatic check: on") \
+    X(UpdateSwitchOff, 0, "Automatická kontrola: vypnuta", "Automatic check: off") \
+    X(UpdateCheckNow, 0, "Zkontrolovat nyní", "Check now") \
+    X(UpdateChecking, 0, "Kontroluje se…", "Checking…") \
+    X(UpdateCheckFinished, 0, "Kontrola dokončena.", "The check has finished.") \
+    X(UpdateCheckFailed, 1, "Kontrola se nepodařila: {0}", "The check failed: {0}") \
+    X(UpdateInstallNow, 0, "Nainstalovat novou verzi", "Install the new version") \
+    X(UpdateInstallConfirmTitle, 0, "Nainstalovat novou verzi?", "Install the new version?") \
+    X(UpdateInstallConfirmMessage, 0, "Aplikace stáhne nabízenou verzi a předá ji k instalaci.", "The application downloads the offered version and hands it over for installation.") \
+    X(UpdateNoneOffered, 0, "Žádná novější verze není k dispozici.", "No newer version is available.") \
+    X(UpdateNeverChecked, 0, "Zatím nezkontrolováno", "Not checked yet") \
+    X(UpdateLastCheck, 1, "Naposledy zkontrolováno: {0}", "Last checked: {0}") \
+    X(UpdateDeviceServiceAbsent, 0, "Aktualizace zajišťuje tato aplikace", "This application takes care of its updates") \
+    X(PlaybackChoicesTitle, 0, "Volby přehrávání", "Playback choices") \
+    X(PlaybackChoicesDescription, 0, "Zapněte volby, které má přehrávač použít.", "Switch on the choices the player should use.") \
+    X(PlaybackChoice0Title, 0, "Původní zvuk", "Original audio") \
+    X(PlaybackChoice0Description, 0, "Upřednostnit původní zvukovou stopu", "Prefer the original audio track") \
+    X(PlaybackChoice1Title, 0, "Titulky zapnuté", "Subtitles on") \
+    X(PlaybackChoice1Description, 0, "Zapnout titulky, pokud jsou k dispozici", "Switch subtitles on when there are any") \
+    X(PlaybackChoice2Title, 0, "Nejvyšší kvalita", "Highest quality") \
+    X(PlaybackChoice2Description, 0, "Upřednostnit soubory s nejvyšším rozlišením", "Prefer the files of the highest resolution") \
+    X(PlaybackChoice3Title, 0, "Pamatovat zvukovou stopu", "Remember the audio track") \
+    X(PlaybackChoice3Description, 0, "Použít zvolenou stopu i u dalších dílů", "Use the chosen track for the next episodes too") \
+    X(PlaybackChoice4Title, 0, "Pamatovat titulky", "Remember the subtitles") \
+    X(PlaybackChoice4Description, 0, "Použít zvolené titulky i u dalších dílů", "Use the chosen subtitles for the next episodes too") \
+    X(HomeOptionsTitle, 0, "Domovská obrazovka", "Home screen") \
+    X(HomeOptionsDescription, 0, "Co aplikace zveřejňuje na domovské obrazovce systému.", "What the application publishes on the system's home screen.") \
+    X(HomeOptionWatchNextTitle, 0, "Pokračovat ve sledování", "Watch next") \
+    X(HomeOptionWatchNextDescription, 0, "Rozkoukané a uložené tituly", "Titles in progress and saved ones") \
+    X(HomeOptionFirstChannelTitle, 0, "První kanál", "First channel") \
+    X(HomeOptionFirstChannelDescription, 0, "Kanál s populárními tituly", "A channel of popular titles") \
+    X(HomeOptionSecondChannelTitle, 0, "Druhý kanál", "Second channel") \
+    X(HomeOptionSecondChannelDescription, 0, "Kanál s tituly vaší oblasti", "A channel of titles of your region") \
+    X(JobsStepTitle, 0, "Stahování na pozadí", "Background downloads") \
+    X(JobsStepDescription, 0, "Běžící a zastavená stahování a jejich nastavení.", "Running and stopped downloads and their settings.") \
+    X(JobsActiveTitle, 0, "Zastavit běžící", "Stop the running ones") \
+    X(JobsActiveCount, 1, "Běží: {0}", "Running: {0}") \
+    X(JobsFailedTitle, 0, "Obnovit zastavená", "Continue the stopped ones") \
+    X(JobsFailedCount, 1, "Zastaveno: {0}", "Stopped: {0}") \
+    X(JobsStopped, 1, "Zastaveno stahování: {0}", "Downloads stopped: {0}") \
+    X(JobsRestarted, 1, "Obnoveno stahování: {0}", "Downloads continued: {0}") \
+    X(JobsSpaceTitle, 0, "Volné místo pro zařízení", "Space kept free") \
+    X(JobsSpace, 3, "Ponechat volné: {0} · stažené soubory: {1} · volné: {2}", "Keep free: {0} · downloaded files: {1} · free: {2}") \
+    X(JobsNoReserve, 0, "Nic nenechávat", "Keep nothing free") \
+    X(JobsCountTitle, 0, "Zhlédnutá stažení", "Watched downloads") \
+    X(JobsKeepAll, 0, "Ponechat všechna", "Keep them all") \
+    X(JobsKeepOne, 0, "Ponechat nejnovější", "Keep the newest") \
+    X(JobsKeepCount, 1, "Ponechat {0} nejnovějších", "Keep the newest {0}") \
+    X(DisplaySettingsTitle, 0, "Vzhled titulků", "Subtitle style") \
+    X(DisplaySettingsDescription, 0, "Velikost, barva, obrys, podklad a umístění titulků. Změna platí od dalšího přehrávání.", "Size, colour, outline, box and position of the subtitles. A change applies from the next playback.") \
+    X(SubtitlePresetStandard, 0, "Standardní", "Standard") \
+    X(SubtitlePresetLarge, 0, "Velké", "Large") \
+    X(SubtitlePresetYellow, 0, "Žluté", "Yellow") \
+    X(SubtitlePresetBoxed, 0, "S podkladem", "Boxed") \
+    X(SubtitlePresetRaised, 0, "Výše položené", "Raised") \
+    X(SubtitlePresetCurrent, 0, "Právě použito", "In use") \
+    X(SubtitleSizeTitle, 0, "Velikost písma", "Text size") \
+    X(SubtitleSizeSmall, 0, "Malé", "Small") \
+    X(SubtitleSizeNormal, 0, "Normální", "Normal") \
+    X(SubtitleSizeLarge, 0, "Velké", "Large") \
+    X(SubtitleSizeLargest, 0, "Největší", "Largest") \
+    X(SubtitleColourTitle, 0, "Barva písma", "Text colour") \
+    X(SubtitleColourWhite, 0, "Bílá", "White") \
+    X(SubtitleColourYellow, 0, "Žlutá", "Yellow") \
+    X(SubtitleColourCyan, 0, "Azurová", "Cyan") \
+    X(SubtitleColourGreen, 0, "Světle zelená", "Light green") \
+    X(SubtitleColourGrey, 0, "Šedá", "Grey") \
+    X(SubtitleOutlineTitle, 0, "Obrys", "Outline") \
+    X(SubtitleOutlineNone, 0, "Bez obrysu", "None") \
+    X(SubtitleOutlineThin, 0, "Tenký", "Thin") \
+    X(SubtitleOutlineNormal, 0, "Normální", "Normal") \
+    X(SubtitleOutlineThick, 0, "Silný", "Thick") \
+    X(SubtitleBoxTitle, 0, "Podklad", "Background box") \
+    X(SubtitleBoxNone, 0, "Bez podkladu", "None") \
+    X(SubtitleBoxHalf, 0, "Poloprůhledný", "Half transparent") \
+    X(SubtitleBoxSolid, 0, "Plný", "Solid") \
+    X(SubtitlePositionTitle, 0, "Umístění", "Position") \
+    X(SubtitlePositionBottom, 0, "Dole", "At the bottom") \
+    X(SubtitlePositionRaised, 0, "Výše", "Raised") \
+    X(SubtitlePositionHigh, 0, "Vysoko", "High") \
+    X(SubtitlePreviewSample, 0, "Takhle budou titulky vypadat.", "This is how the subtitles will look.") \
+    X(SubtitleStyleSaveFailed, 1, "Vzhled titulků se nepodařilo uložit: {0}", "The subtitle style could not be stored: {0}")

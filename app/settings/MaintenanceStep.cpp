@@ -8,6 +8,12 @@
 #include "app/host/MainApplication.h"
 #include "app/settings/AccountsStep.h"
 #include "app/settings/ConfirmStep.h"
+#include "app/settings/DisplaySettingsStep.h"
+#include "app/settings/MaintenanceInfoStep.h"
+#include "app/settings/OptionTableStep.h"
+#include "app/settings/PlaybackChoiceStep.h"
+#include "app/settings/SourcesSettingsStep.h"
+#include "app/settings/ToggleListStep.h"
 #include "app/settings/FeedbackStep.h"
 #include "app/settings/ManualUpdateCheck.h"
 #include "app/settings/MetadataKeyStep.h"
@@ -72,6 +78,12 @@ Row FixedRow(std::int64_t id, std::string (*title)(), std::string (*description)
                false};
 }
 
+// A row with a fixed explanation that opens a step on top.
+template <class Step>
+Row OpensStep(std::int64_t id, std::string (*title)(), std::string (*description)()) {
+    return FixedRow(id, title, description, [](MaintenanceStep& step) { step.PushStep(std::make_shared<Step>()); });
+}
+
 // A click that starts one of the step's operations.
 template <Core::Task<> (MaintenanceStep::*Operation)()>
 void Run(MaintenanceStep& step) {
@@ -109,6 +121,8 @@ std::vector<Row> PlaybackPage() {
                     static_cast<std::int32_t>(Core::PlaybackChoiceSetting(Settings()).GetAudioModeAsync().Result()));
             },
             [](MaintenanceStep& step) { step.ChooseAudioOutputMode(); }, nullptr, false},
+        OpensStep<PlaybackChoiceStep>(MaintenanceStep::PlaybackChoicesRowId, UiTexts::PlaybackChoicesTitle,
+                                      UiTexts::PlaybackChoicesDescription),
         ToggleRowOf(MaintenanceStep::NextItemRowId),
         Row{MaintenanceStep::EngineModeRowId, UiTexts::SettingsEngineModeTitle,
             [](MaintenanceStep&) {
@@ -117,6 +131,8 @@ std::vector<Row> PlaybackPage() {
                                           MaintenanceStep::EngineModeName(static_cast<std::int32_t>(mode)));
             },
             [](MaintenanceStep& step) { step.ChooseEngineMode(); }, nullptr, false},
+        OpensStep<DisplaySettingsStep>(MaintenanceStep::DisplayRowId, UiTexts::DisplaySettingsTitle,
+                                       UiTexts::DisplaySettingsDescription),
         ToggleRowOf(MaintenanceStep::PlayerStartRowId),
         ToggleRowOf(MaintenanceStep::PlaybackExtrasRowId),
         ToggleRowOf(MaintenanceStep::DisplayModeRowId),
@@ -136,6 +152,8 @@ std::vector<Row> HomePage() {
                  Run<&MaintenanceStep::RefreshArtworkAsync>),
         FixedRow(MaintenanceStep::RowsRowId, UiTexts::SettingsRowsTitle, UiTexts::SettingsRowsDescription,
                  [](MaintenanceStep& step) { step.PushStep(std::make_shared<LargeTableChoiceStep>()); }),
+        OpensStep<OptionTableStep>(MaintenanceStep::HomeOptionsRowId, UiTexts::HomeOptionsTitle,
+                                   UiTexts::HomeOptionsDescription),
         Row{MaintenanceStep::SearchCacheRowId, UiTexts::SettingsSearchCacheTitle,
             [](MaintenanceStep&) {
                 auto log = MainApplication::RequireServices()->GetRequiredService<Core::ITitleSearchLog>();
@@ -149,6 +167,8 @@ std::vector<Row> HomePage() {
 
 std::vector<Row> ServicesPage() {
     return {
+        OpensStep<SourcesSettingsStep>(MaintenanceStep::LanguageRowId, UiTexts::LanguageStepTitle,
+                                       UiTexts::LanguageStepDescription),
         Row{MaintenanceStep::MetadataKeyRowId, UiTexts::SettingsMetadataKeyTitle,
             [](MaintenanceStep&) {
                 const auto key = MetadataKeyStep::LoadStoredKey();
@@ -182,6 +202,8 @@ std::vector<Row> MaintenancePage() {
                  UiTexts::SettingsSourceDataBDescription,
                  Confirmed<&MaintenanceStep::ClearSourceDataBAsync>(UiTexts::SettingsSourceDataBDescription,
                                                                    UiTexts::SettingsCleanUpConfirm)),
+        OpensStep<MaintenanceInfoStep>(MaintenanceStep::UpdateRowId, UiTexts::UpdateStepTitle, UiTexts::UpdateStepDescription),
+        OpensStep<ToggleListStep>(MaintenanceStep::JobsRowId, UiTexts::JobsStepTitle, UiTexts::JobsStepDescription),
         FixedRow(MaintenanceStep::ProfileHistoryRowId, UiTexts::SettingsProfileHistoryTitle,
                  UiTexts::SettingsProfileHistoryDescription,
                  Confirmed<&MaintenanceStep::ClearProfileHistoryAsync>(UiTexts::SettingsProfileHistoryQuestion,

@@ -57,6 +57,12 @@ public:
     static constexpr std::int64_t SuggestionsRowId = 35;
     static constexpr std::int64_t LockDelayRowId = 36;
     static constexpr std::int64_t SignOutRowId = 100;
+    static constexpr std::int64_t PlaybackChoicesRowId = 7;
+    static constexpr std::int64_t LanguageRowId = 12;
+    static constexpr std::int64_t HomeOptionsRowId = 17;
+    static constexpr std::int64_t UpdateRowId = 18;
+    static constexpr std::int64_t JobsRowId = 29;
+    static constexpr std::int64_t DisplayRowId = 30;
 
     // One row of a page.
     struct PageRow {
