@@ -543,4 +543,26 @@
     X(PlayerSignInAgain, 0, "Zdroj vyžaduje nové přihlášení.", "The source needs you to sign in again.")       \
     X(PlayerPlaybackFailureTitle, 0, "Přehrávání selhalo", "Playback failed")                                  \
     X(PlayerDirectLinkFailure, 0, "Video se nepodařilo načíst. Zkontrolujte připojení k internetu.",          \
-      "The video could not be loaded. Please check the internet connection.")
+      "The video could not be loaded. Please check the internet connection.") \
+    /* ---- catalogue browsing: title search, category rows and grid, picture list ---- */                     \
+    X(RowsPageTitle, 0, "Hledat v katalogu", "Search the catalogue")                                           \
+    X(CatalogueLookupUnavailableTitle, 0, "Katalog není k dispozici", "The catalogue is not available")        \
+    X(CatalogueLookupUnavailableDetail, 0, "Údaje katalogu teď nelze načíst. Zkuste to prosím později.",       \
+      "The catalogue data cannot be loaded now. Please try again later.")                                      \
+    X(RowsPageNoResultsTitle, 1, "Pro „{0}“ nebylo nic nalezeno", "Nothing found for “{0}”")                 \
+    X(RowsPageNoResultsDetail, 0, "Zkuste jiný název.", "Try another name.")                                   \
+    X(RowsPageResultsHeader, 2, "Výsledky pro „{0}“ ({1})", "Results for “{0}” ({1})")                       \
+    X(CategoryGridBack, 0, "Zpět", "Back")                                                                     \
+    X(CategoryGridPrimaryTitle, 1, "Filmy: {0}…", "Films: {0}…")                                               \
+    X(CategoryGridSecondaryTitle, 1, "Seriály: {0}…", "Series: {0}…")                                          \
+    X(CategoryGridNoTitlesTitle, 1, "Žádné tituly na „{0}“", "No titles starting with “{0}”")                \
+    X(CategoryGridNoTitlesDetail, 0, "Zkuste jiné písmeno.", "Try another letter.")                            \
+    X(CategoryRowsPrimaryTitle, 0, "Filmy podle žánru", "Films by genre")                                      \
+    X(CategoryRowsSecondaryTitle, 0, "Seriály podle žánru", "Series by genre")                                 \
+    X(CategoryRowsModesHeader, 0, "Řazení", "Order")                                                           \
+    X(CategoryRowsModeFirst, 0, "Populární", "Popular")                                                        \
+    X(CategoryRowsModeSecond, 0, "Nejlépe hodnocené", "Top rated")                                             \
+    X(CategoryRowsModeThird, 0, "Nejnovější", "Newest")                                                        \
+    X(CategoryRowsLettersHeader, 0, "Podle názvu", "By name")                                                  \
+    X(ItemListTitle, 0, "Vyberte obrázek", "Choose a picture")                                                 \
+    X(ItemListNoPicture, 0, "Bez obrázku", "No picture")

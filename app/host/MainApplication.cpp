@@ -32,6 +32,11 @@
 #include "app/settings/ManualUpdateCheck.h"
 #include "app/player/PlayerActivity.h"
 #include "app/uikit/ImageLoader.h"
+#include "app/catalogue/CategoryGridActivity.h"
+#include "app/catalogue/CategoryRowsActivity.h"
+#include "app/catalogue/ItemListActivity.h"
+#include "app/catalogue/ItemListNavigation.h"
+#include "app/catalogue/RowsPageActivity.h"
 #include "core/Errors.h"
 #include "core/async/Clock.h"
 #include "core/catalogue/IStreamSource.h"
@@ -233,6 +238,7 @@ void MainApplication::ResetForTesting() {
     ImageLoader::ResetForTesting();
     UpdateInstaller::ResetForTesting();
     PlayerActivity::ResetForTesting();
+    ItemListNavigation::ResetForTesting();
 }
 
 void MainApplication::RegisterActivities() {
@@ -245,6 +251,10 @@ void MainApplication::RegisterActivities() {
     registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
     registry.RegisterComponent(JobNotificationService::ClassName, "service");
     registry.RegisterActivity<PlayerActivity>(PlayerActivity::ClassName);
+    registry.RegisterActivity<RowsPageActivity>(RowsPageActivity::ClassName);
+    registry.RegisterActivity<CategoryRowsActivity>(CategoryRowsActivity::ClassName);
+    registry.RegisterActivity<CategoryGridActivity>(CategoryGridActivity::ClassName);
+    registry.RegisterActivity<ItemListActivity>(ItemListActivity::ClassName);
     PendingScreenActivity::RegisterStandIns();
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "app/catalogue/RowsPageActivity.h"
 #include "app/host/LauncherActivity.h"
 #include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
@@ -42,7 +41,7 @@ std::string ValueText(const Platform::Bundle::Value& value) {
 
 const std::vector<std::string>& PendingScreenActivity::StandInNames() {
     static const std::vector<std::string> names = {
-        RowsPageActivity::ClassName, SetupScreens::SetupActivity};
+        SetupScreens::SetupActivity};
     return names;
 }
 

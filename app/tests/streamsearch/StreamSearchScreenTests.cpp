@@ -88,10 +88,10 @@ TEST_F(StreamSearchScreenTest, StartWritesOnlyTheTextsThatSay) {
     EXPECT_THROW(StreamSearchActivity::Start(nullptr, std::string("x")), Core::ArgumentNullException);
 }
 
-TEST_F(StreamSearchScreenTest, TheStandInNamesNoLongerHoldTheSearchButTheRowsPage) {
+TEST_F(StreamSearchScreenTest, TheStandInNamesHoldNeitherTheSearchNorTheRowsPage) {
     const auto& names = PendingScreenActivity::StandInNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), std::string(StreamSearchActivity::ClassName)), 0);
-    EXPECT_EQ(std::count(names.begin(), names.end(), std::string(RowsPageActivity::ClassName)), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), std::string(RowsPageActivity::ClassName)), 0);
 }
 
 TEST_F(StreamSearchScreenTest, AnEmptyStartGivesAFragmentWithoutArguments) {
