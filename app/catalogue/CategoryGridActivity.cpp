@@ -112,6 +112,11 @@ void CategoryGridActivity::OnCreate(const Platform::Bundle* savedInstanceState) 
     } else {
         m_fragment = std::dynamic_pointer_cast<CategoryGridFragment>(
             GetSupportFragmentManager().FindFragmentById(FragmentContainerId()));
+        // The restored fragment was made before the prefix was read back: it takes it now.
+        if (m_fragment) {
+            m_fragment->SetPrefix(m_prefix);
+            m_fragment->UpdateTitle();
+        }
     }
 }
 

@@ -25,6 +25,7 @@ class TitleCardPresenter;
 // A newer load supersedes a running one: the older stops at its next await. Main thread only.
 class CategoryGridFragment : public Platform::VerticalGridSupportFragment {
 public:
+    static constexpr const char* ClassName = "CategoryGridFragment";
     static constexpr int Columns = 5;
     static constexpr std::int32_t ShortPrefixPages = 6;
     static constexpr std::int32_t LongPrefixPages = 3;

@@ -23,6 +23,7 @@ class TitleCardPresenter;
 // next await). Main thread only.
 class CategoryRowsFragment : public Platform::BrowseSupportFragment {
 public:
+    static constexpr const char* ClassName = "CategoryRowsFragment";
     static constexpr std::int64_t ModesRowId = -2;
     static constexpr std::int64_t LettersRowId = -1;
 

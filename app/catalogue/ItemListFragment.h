@@ -17,6 +17,7 @@ namespace Tavro::App {
 // Main thread only.
 class ItemListFragment : public Platform::VerticalGridSupportFragment {
 public:
+    static constexpr const char* ClassName = "ItemListFragment";
     static constexpr int Columns = 7;
 
     void OnCreate(const Platform::Bundle* savedInstanceState) override;

@@ -45,6 +45,8 @@ std::vector<Core::CatalogTitle> RowsPageFragment::Interleave(const TitleList& fi
 
 void RowsPageFragment::OnCreate(const Platform::Bundle* savedInstanceState) {
     SearchSupportFragment::OnCreate(savedInstanceState);
+    // A fragment made again from saved state does not submit the start query again.
+    m_restored = savedInstanceState != nullptr;
     SetTitle(UiTexts::RowsPageTitle());
     m_rowsAdapter = std::make_shared<Platform::ArrayObjectAdapter>(std::make_shared<Platform::ListRowPresenter>());
     std::weak_ptr<Platform::Fragment> weak = weak_from_this();
@@ -63,7 +65,7 @@ void RowsPageFragment::OnCreate(const Platform::Bundle* savedInstanceState) {
 
 void RowsPageFragment::OnViewCreated(Platform::View& view, const Platform::Bundle* savedInstanceState) {
     SearchSupportFragment::OnViewCreated(view, savedInstanceState);
-    if (savedInstanceState) return;
+    if (savedInstanceState || m_restored) return;
     auto host = Host();
     if (!host) return;
     const auto query = host->Query();

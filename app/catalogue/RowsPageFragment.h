@@ -27,6 +27,7 @@ class TitleCardPresenter;
 class RowsPageFragment : public Platform::SearchSupportFragment,
                          public Platform::SearchSupportFragment::SearchResultProvider {
 public:
+    static constexpr const char* ClassName = "RowsPageFragment";
     static constexpr std::int64_t ResultsRowId = 1;
 
     void OnCreate(const Platform::Bundle* savedInstanceState) override;
@@ -55,6 +56,7 @@ private:
     std::shared_ptr<TitleCardPresenter> m_cardPresenter;
     std::optional<Core::CancellationTokenSource> m_search;
     std::optional<std::string> m_lastQuery;
+    bool m_restored = false;
 };
 
 }  // namespace Tavro::App

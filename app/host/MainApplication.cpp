@@ -33,6 +33,10 @@
 #include "app/player/PlayerActivity.h"
 #include "app/uikit/ImageLoader.h"
 #include "app/catalogue/CategoryGridActivity.h"
+#include "app/catalogue/CategoryGridFragment.h"
+#include "app/catalogue/CategoryRowsFragment.h"
+#include "app/catalogue/ItemListFragment.h"
+#include "app/catalogue/RowsPageFragment.h"
 #include "app/catalogue/CategoryRowsActivity.h"
 #include "app/catalogue/ItemListActivity.h"
 #include "app/catalogue/ItemListNavigation.h"
@@ -255,6 +259,10 @@ void MainApplication::RegisterActivities() {
     registry.RegisterActivity<CategoryRowsActivity>(CategoryRowsActivity::ClassName);
     registry.RegisterActivity<CategoryGridActivity>(CategoryGridActivity::ClassName);
     registry.RegisterActivity<ItemListActivity>(ItemListActivity::ClassName);
+    registry.RegisterFragment<RowsPageFragment>(RowsPageFragment::ClassName);
+    registry.RegisterFragment<CategoryRowsFragment>(CategoryRowsFragment::ClassName);
+    registry.RegisterFragment<CategoryGridFragment>(CategoryGridFragment::ClassName);
+    registry.RegisterFragment<ItemListFragment>(ItemListFragment::ClassName);
     PendingScreenActivity::RegisterStandIns();
 }
 

@@ -139,6 +139,9 @@ TEST_F(CategoryRowsScreenTest, NoSectionsOrAFailingSectionLeaveTheTwoRowsAndTheS
         EXPECT_EQ(StatusTitle(*activity), UiTexts::CatalogueLookupUnavailableTitle());
         EXPECT_EQ(HeaderIds(fragment->RowsAdapter()),
                   (std::vector<std::int64_t>{CategoryRowsFragment::ModesRowId, CategoryRowsFragment::LettersRowId}));
+        // The screen goes before the platform it lives on.
+        fragment.reset();
+        activity.reset();
         Restart();
         MainApplication::RegisterActivities();
     }

@@ -171,6 +171,8 @@ TEST_F(RowsPageScreen, WithoutALookupOrWithAFailingOneTheCatalogueIsShownAsUnava
         EXPECT_EQ(StatusTitle(*activity), UiTexts::CatalogueLookupUnavailableTitle());
         EXPECT_EQ(FragmentOf(*activity)->RowsAdapter()->Size(), 0);
         if (failing) EXPECT_TRUE(LogsContain("alien"));
+        // The screen goes before the platform it lives on.
+        activity.reset();
         Restart();
         MainApplication::RegisterActivities();
     }
