@@ -114,6 +114,8 @@ Core::Task<> CategoryGridFragment::LoadAsync() {
     m_adapter->Clear();
     auto host = Host();
     if (!host) co_return;
+    // The cleared grid has no focused card: the header of the last one goes too.
+    host->ShowHeaderFor(nullptr, false);
     auto lease = host->ShowLoading();
     const std::string prefix = m_prefix;
     const bool secondary = host->IsSecondary();
