@@ -14,9 +14,9 @@ namespace Tavro::App {
 
 class TitleCardModel;
 
-// What the category screens and the title search open for a title card: its details page, the
-// play launcher, and the card's options menu. One place, so the screens that follow (the details
-// page, the catalogue actions) join here. Main thread only.
+// What the category screens and the title search open for a title card: its details page
+// (DetailsScreenLink), the play launcher, and the card's options menu (CatalogueActions).
+// Main thread only.
 class CatalogueOpeners {
 public:
     // A title card's click: a catalogue title (CatalogueIdPrefix) opens its details page, any

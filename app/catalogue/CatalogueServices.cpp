@@ -1,48 +1,33 @@
 #include "app/catalogue/CatalogueServices.h"
 
-#include "app/host/MainApplication.h"
 #include "core/catalogue/IMetadataLookup.h"
 #include "core/catalogue/IMetadataProvider.h"
 #include "core/di/ServiceCollection.h"
 #include "core/settingobjects/UiLanguageSetting.h"
 #include "core/settings/IAppSettings.h"
+#include "platform/app/Context.h"
 
-namespace Tavro::App {
+namespace Tavro::App::CatalogueServices {
 
-namespace {
-
-template <class T>
-std::shared_ptr<T> TryGet() {
-    auto services = MainApplication::Services();
-    if (!services) return nullptr;
-    try {
-        return services->GetService<T>();
-    } catch (const std::exception& error) {
-        // A registration that cannot serve (a provider without lookups) counts as absent.
-        CatalogueServices::LoggerFor("CatalogueServices")
-            .Debug("A catalogue service is not available: {0}", std::string(error.what()));
-        return nullptr;
-    }
-}
-
-}  // namespace
-
-std::shared_ptr<Core::IMetadataLookup> CatalogueServices::FindLookup() { return TryGet<Core::IMetadataLookup>(); }
-
-std::shared_ptr<Core::IMetadataProvider> CatalogueServices::FindProvider() { return TryGet<Core::IMetadataProvider>(); }
-
-Core::Logger CatalogueServices::LoggerFor(const char* category) {
-    auto services = MainApplication::Services();
+Core::Logger LoggerFor(const std::shared_ptr<Core::ServiceProvider>& services, const char* category) {
     auto factory = services ? services->GetService<Core::LoggerFactory>() : nullptr;
     return factory ? factory->CreateLogger(category) : Core::Logger::Null();
 }
 
-Core::Task<std::optional<std::string>> CatalogueServices::LanguageAsync() {
-    auto services = MainApplication::Services();
-    if (!services) co_return std::nullopt;
-    auto settings = services->GetRequiredService<Core::IAppSettings>();
+std::shared_ptr<Core::IMetadataLookup> Lookup(const std::shared_ptr<Core::ServiceProvider>& services) {
+    auto provider = services ? services->GetService<Core::IMetadataProvider>() : nullptr;
+    return std::dynamic_pointer_cast<Core::IMetadataLookup>(provider);
+}
+
+Core::Task<std::optional<std::string>> LanguageAsync(std::shared_ptr<Core::ServiceProvider> services) {
+    auto settings = services ? services->GetService<Core::IAppSettings>() : nullptr;
+    if (!settings) co_return std::nullopt;
     auto reading = Core::MetadataLanguage::GetAsync(settings);
     co_return co_await reading;
 }
 
-}  // namespace Tavro::App
+std::shared_ptr<Platform::Context> Keep(Platform::Context* context) {
+    return context ? context->weak_from_this().lock() : nullptr;
+}
+
+}  // namespace Tavro::App::CatalogueServices

@@ -9,21 +9,22 @@
 
 namespace Tavro::Core {
 class IMetadataLookup;
-class IMetadataProvider;
+class ServiceProvider;
 }  // namespace Tavro::Core
+namespace Tavro::Platform {
+class Context;
+}
 
-namespace Tavro::App {
+namespace Tavro::App::CatalogueServices {
 
-// The services the category screens and the title search take from MainApplication::Services().
-class CatalogueServices {
-public:
-    // The metadata lookup; none without one (a provider without lookups counts as none).
-    static std::shared_ptr<Core::IMetadataLookup> FindLookup();
-    // The metadata provider; none without one.
-    static std::shared_ptr<Core::IMetadataProvider> FindProvider();
-    static Core::Logger LoggerFor(const char* category);
-    // The catalogue language of the viewer's settings (none for the provider's default).
-    static Core::Task<std::optional<std::string>> LanguageAsync();
-};
+// A logger of the catalogue screens under the category; the null logger without services.
+Core::Logger LoggerFor(const std::shared_ptr<Core::ServiceProvider>& services, const char* category);
+// The catalogue's lookups: the metadata provider when it offers them; none otherwise.
+std::shared_ptr<Core::IMetadataLookup> Lookup(const std::shared_ptr<Core::ServiceProvider>& services);
+// The language of metadata requests; none (the provider's default) without settings.
+Core::Task<std::optional<std::string>> LanguageAsync(std::shared_ptr<Core::ServiceProvider> services);
+// Keeps the context alive across the waits of an operation it started (none when it is not
+// shared, as a test's stack context).
+std::shared_ptr<Platform::Context> Keep(Platform::Context* context);
 
-}  // namespace Tavro::App
+}  // namespace Tavro::App::CatalogueServices

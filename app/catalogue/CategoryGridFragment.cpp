@@ -14,6 +14,7 @@
 #include "app/uikit/MediaCardFactory.h"
 #include "app/uikit/TextFormat.h"
 #include "core/Errors.h"
+#include "core/di/ServiceCollection.h"
 #include "core/catalogue/IMetadataLookup.h"
 #include "core/search/CatalogText.h"
 #include "platform/app/Activity.h"
@@ -119,8 +120,9 @@ Core::Task<> CategoryGridFragment::LoadAsync() {
     auto lease = host->ShowLoading();
     const std::string prefix = m_prefix;
     const bool secondary = host->IsSecondary();
-    auto logger = CatalogueServices::LoggerFor("CategoryGridFragment");
-    auto lookup = CatalogueServices::FindLookup();
+    auto services = MainApplication::Services();
+    auto logger = CatalogueServices::LoggerFor(services, "CategoryGridFragment");
+    auto lookup = CatalogueServices::Lookup(services);
     const auto current = [this, generation] { return generation == m_generation && IsAdded(); };
     if (!lookup) {
         host->ShowStatus(UiTexts::CatalogueLookupUnavailableTitle(), UiTexts::CatalogueLookupUnavailableDetail());
@@ -132,7 +134,7 @@ Core::Task<> CategoryGridFragment::LoadAsync() {
     TitleList found;
     bool failed = false;
     try {
-        auto languageLoad = CatalogueServices::LanguageAsync();
+        auto languageLoad = CatalogueServices::LanguageAsync(services);
         const auto language = co_await languageLoad;
         const std::string query = QueryFor(prefix);
         std::vector<Core::Task<TitleList>> requests;
@@ -170,7 +172,7 @@ Core::Task<> CategoryGridFragment::LoadAsync() {
         if (!seen.insert(title.Id()).second) continue;
         kept.push_back(std::move(title));
     }
-    auto gating = CatalogueGate::LoadTitlesAsync(MainApplication::Services(), std::move(kept));
+    auto gating = CatalogueGate::LoadTitlesAsync(services, std::move(kept));
     auto shown = co_await gating;
     if (!current()) co_return;
     if (shown.empty()) {

@@ -11,6 +11,7 @@
 #include "app/uikit/MediaCardFactory.h"
 #include "app/uikit/TextCardPresenters.h"
 #include "core/catalogue/CatalogSection.h"
+#include "core/di/ServiceCollection.h"
 #include "core/catalogue/IMetadataProvider.h"
 #include "platform/app/Activity.h"
 #include "platform/leanback/ListRowPresenter.h"
@@ -27,6 +28,18 @@ using Platform::HeaderItem;
 using Platform::ListRow;
 using Resources::UiTexts;
 using TitleList = std::vector<Core::CatalogTitle>;
+
+// The metadata provider; none when none is registered or its registration cannot make one.
+std::shared_ptr<Core::IMetadataProvider> FindProvider(const std::shared_ptr<Core::ServiceProvider>& services,
+                                                      const Core::Logger& logger) {
+    if (!services) return nullptr;
+    try {
+        return services->GetService<Core::IMetadataProvider>();
+    } catch (const std::exception& error) {
+        logger.Warning(error, "The metadata provider is not available");
+        return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -79,8 +92,9 @@ Core::Task<> CategoryRowsFragment::LoadAsync() {
     const bool secondary = host && host->IsSecondary();
     const std::int32_t mode = host ? host->Mode() : 0;
     const std::int32_t kind = secondary ? CatalogueKind::Secondary : CatalogueKind::Primary;
-    auto logger = CatalogueServices::LoggerFor("CategoryRowsFragment");
-    auto provider = CatalogueServices::FindProvider();
+    auto services = MainApplication::Services();
+    auto logger = CatalogueServices::LoggerFor(services, "CategoryRowsFragment");
+    auto provider = FindProvider(services, logger);
     const auto current = [this, generation] { return generation == m_generation && IsAdded(); };
     const auto showUnavailable = [this] {
         if (auto now = Host()) {
@@ -88,7 +102,7 @@ Core::Task<> CategoryRowsFragment::LoadAsync() {
         }
     };
 
-    auto languageLoad = CatalogueServices::LanguageAsync();
+    auto languageLoad = CatalogueServices::LanguageAsync(services);
     const auto language = co_await languageLoad;
     if (!current()) co_return;
 

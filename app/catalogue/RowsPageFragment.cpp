@@ -10,6 +10,7 @@
 #include "app/uikit/MediaCardFactory.h"
 #include "app/uikit/TextFormat.h"
 #include "core/Errors.h"
+#include "core/di/ServiceCollection.h"
 #include "core/catalogue/IMetadataLookup.h"
 #include "platform/app/Activity.h"
 #include "platform/leanback/ListRowPresenter.h"
@@ -104,8 +105,9 @@ Core::Task<> RowsPageFragment::LoadAsync(std::string query) {
     m_lastQuery = query;
     if (auto host = Host()) host->HideStatus();
 
-    auto logger = CatalogueServices::LoggerFor("RowsPageFragment");
-    auto lookup = CatalogueServices::FindLookup();
+    auto services = MainApplication::Services();
+    auto logger = CatalogueServices::LoggerFor(services, "RowsPageFragment");
+    auto lookup = CatalogueServices::Lookup(services);
     const auto showUnavailable = [this] {
         if (auto host = Host()) {
             host->ShowStatus(UiTexts::CatalogueLookupUnavailableTitle(), UiTexts::CatalogueLookupUnavailableDetail());
@@ -120,7 +122,7 @@ Core::Task<> RowsPageFragment::LoadAsync(std::string query) {
     TitleList primary, secondary;
     bool failed = false;
     try {
-        auto languageLoad = CatalogueServices::LanguageAsync();
+        auto languageLoad = CatalogueServices::LanguageAsync(services);
         const auto language = co_await languageLoad;
         token.ThrowIfCancellationRequested();
         auto films = lookup->SearchFilmsAsync(query, std::nullopt, 1, language, token);
@@ -148,7 +150,7 @@ Core::Task<> RowsPageFragment::LoadAsync(std::string query) {
     }
 
     auto merged = Interleave(primary, secondary);
-    auto gating = CatalogueGate::LoadTitlesAsync(MainApplication::Services(), std::move(merged), token);
+    auto gating = CatalogueGate::LoadTitlesAsync(services, std::move(merged), token);
     auto shown = co_await gating;
     if (token.IsCancellationRequested() || !IsAdded()) co_return;
 
