@@ -26,13 +26,6 @@
     X(PasswordConfirm, 0, "Pokračovat", "Continue")                                                            \
     /* ---- profile avatars ---- */                                                                            \
     X(AvatarBlankInitial, 0, "?", "?")                                                                         \
-    /* ---- stand-in of a screen still to come ---- */                                                         \
-    X(PendingScreenNotBuilt, 0, "Tato obrazovka zatím není hotová.", "This screen is not built yet.")          \
-    X(PendingScreenAction, 1, "Akce: {0}", "Action: {0}")                                                      \
-    X(PendingScreenAddress, 1, "Adresa: {0}", "Address: {0}")                                                  \
-    X(PendingScreenFlags, 1, "Příznaky: {0}", "Flags: {0}")                                                    \
-    X(PendingScreenRoute, 1, "Cesta spouštěče: {0}", "Launcher route: {0}")                                    \
-    X(PendingScreenNoRoute, 0, "(žádná)", "(none)")                                                            \
     /* ---- guided settings: start gate, metadata key, set-up wizard, metadata set-up ---- */                  \
     X(AppName, 0, "Tavro", "Tavro")                                                                            \
     X(SettingsBreadcrumb, 0, "Nastavení", "Settings")                                                          \
@@ -884,4 +877,26 @@
     X(SubtitlePositionRaised, 0, "Výše", "Raised") \
     X(SubtitlePositionHigh, 0, "Vysoko", "High") \
     X(SubtitlePreviewSample, 0, "Takhle budou titulky vypadat.", "This is how the subtitles will look.") \
-    X(SubtitleStyleSaveFailed, 1, "Vzhled titulků se nepodařilo uložit: {0}", "The subtitle style could not be stored: {0}")
+    X(SubtitleStyleSaveFailed, 1, "Vzhled titulků se nepodařilo uložit: {0}", "The subtitle style could not be stored: {0}")\
+    /* ---- catalogue browsing: title search, category rows and grid, picture list ---- */                     \
+    X(RowsPageTitle, 0, "Hledat v katalogu", "Search the catalogue")                                           \
+    X(CatalogueLookupUnavailableTitle, 0, "Katalog není k dispozici", "The catalogue is not available")        \
+    X(CatalogueLookupUnavailableDetail, 0, "Údaje katalogu teď nelze načíst. Zkuste to prosím později.",       \
+      "The catalogue data cannot be loaded now. Please try again later.")                                      \
+    X(RowsPageNoResultsTitle, 1, "Pro „{0}“ nebylo nic nalezeno", "Nothing found for “{0}”")                 \
+    X(RowsPageNoResultsDetail, 0, "Zkuste jiný název.", "Try another name.")                                   \
+    X(RowsPageResultsHeader, 2, "Výsledky pro „{0}“ ({1})", "Results for “{0}” ({1})")                       \
+    X(CategoryGridBack, 0, "Zpět", "Back")                                                                     \
+    X(CategoryGridPrimaryTitle, 1, "Filmy: {0}…", "Films: {0}…")                                               \
+    X(CategoryGridSecondaryTitle, 1, "Seriály: {0}…", "Series: {0}…")                                          \
+    X(CategoryGridNoTitlesTitle, 1, "Žádné tituly na „{0}“", "No titles starting with “{0}”")                \
+    X(CategoryGridNoTitlesDetail, 0, "Zkuste jiné písmeno.", "Try another letter.")                            \
+    X(CategoryRowsPrimaryTitle, 0, "Filmy podle žánru", "Films by genre")                                      \
+    X(CategoryRowsSecondaryTitle, 0, "Seriály podle žánru", "Series by genre")                                 \
+    X(CategoryRowsModesHeader, 0, "Řazení", "Order")                                                           \
+    X(CategoryRowsModeFirst, 0, "Populární", "Popular")                                                        \
+    X(CategoryRowsModeSecond, 0, "Nejlépe hodnocené", "Top rated")                                             \
+    X(CategoryRowsModeThird, 0, "Nejnovější", "Newest")                                                        \
+    X(CategoryRowsLettersHeader, 0, "Podle názvu", "By name")                                                  \
+    X(ItemListTitle, 0, "Vyberte obrázek", "Choose a picture")                                                 \
+    X(ItemListNoPicture, 0, "Bez obrázku", "No picture")

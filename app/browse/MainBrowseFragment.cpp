@@ -19,6 +19,9 @@
 #include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/streamsearch/StreamSearchActivity.h"
+#include "app/catalogue/CategoryRowsActivity.h"
+#include "app/catalogue/CategoryTable.h"
+#include "app/catalogue/RowsPageActivity.h"
 #include "app/uikit/CardObjects.h"
 #include "app/uikit/CatalogueGate.h"
 #include "app/uikit/Dialogs.h"
@@ -803,6 +806,12 @@ void MainBrowseFragment::OnItemClicked(const std::shared_ptr<Platform::Object>& 
         std::string rowKey;
         if (action.Id == Core::MainActionKeys::Settings) {
             Guarded([&] { OpenSettings(context); });
+        } else if (action.Id == Core::MainActionKeys::CategoriesA) {
+            Guarded([&] { CategoryRowsActivity::Start(context, CatalogueKind::Primary); });
+        } else if (action.Id == Core::MainActionKeys::CategoriesB) {
+            Guarded([&] { CategoryRowsActivity::Start(context, CatalogueKind::Secondary); });
+        } else if (action.Id == Core::MainActionKeys::RowsPage) {
+            Guarded([&] { RowsPageActivity::Start(context, std::nullopt); });
         } else if (RowAdapters::ParseMoreItemKey(static_cast<const ActionItemObject*>(item.get()), rowKey)) {
             m_pendingSelection = CaptureSelection();
             FragmentLogger().Information("The settings of the row {0} are not part of this build yet", rowKey);

@@ -5,7 +5,6 @@
 
 #include "app/catalogue/TitleGridActivity.h"
 #include "app/catalogue/TitleGridFragment.h"
-#include "app/host/PendingScreenActivity.h"
 #include "app/player/PlayerActivity.h"
 #include "app/player/PlayerExtras.h"
 #include "app/streamsearch/StreamSearchActivity.h"
@@ -117,8 +116,6 @@ TEST_F(TitleGridScreenTest, StartPutsModeKeyAndTitleAndRefusesABlankKey) {
     for (const char* blank : {"", "  ", "\t"}) {
         EXPECT_EQ(param([&] { TitleGridActivity::StartForCredit(screen.get(), blank, std::nullopt); }), "key");
     }
-    const auto& standIns = PendingScreenActivity::StandInNames();
-    EXPECT_EQ(std::count(standIns.begin(), standIns.end(), std::string(TitleGridActivity::ClassName)), 0);
 }
 
 TEST_F(TitleGridScreenTest, EachModeAsksItsListAndShowsItsHeadlineAndEmptyStatus) {

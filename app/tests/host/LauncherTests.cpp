@@ -3,7 +3,6 @@
 #include "app/browse/MainBrowseActivity.h"
 #include "app/catalogue/RowsPageActivity.h"
 #include "app/host/LauncherGates.h"
-#include "app/host/PendingScreenActivity.h"
 #include "app/player/PlayerActivity.h"
 #include "app/settings/MetadataSetupActivity.h"
 #include "app/settings/SetupActivity.h"
@@ -286,23 +285,6 @@ TEST_F(LauncherTest, TheLauncherStartsTheRealChooserPlainlyAndFinishes) {
     EXPECT_EQ(started.at(0).GetFlags(), 0);
     EXPECT_TRUE(harness->TopActivity<SetupActivity>());
     EXPECT_TRUE(LauncherFinished());
-    const auto& names = PendingScreenActivity::StandInNames();
-    EXPECT_EQ(std::count(names.begin(), names.end(), std::string(SetupActivity::ClassName)), 0);
-}
-
-TEST_F(LauncherTest, TheStandInShowsTheScreenItsIntentAndTheRoute) {
-    StartSignedIn();
-    // Two profiles: the launcher routes to the chooser; a screen still to come shows that route.
-    Services()->GetRequiredService<Core::IUserPreferences>()->CreateProfileAsync("Second", "#E53935", std::nullopt).Wait();
-    Launch(Intent(Intent::ActionMain));
-    harness->StartActivity(Intent(nullptr, RowsPageActivity::ClassName));
-    auto top = harness->TopActivity<PendingScreenActivity>();
-    ASSERT_TRUE(top);
-    const auto& lines = top->Lines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines.front(), RowsPageActivity::ClassName);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Flags: 0x00000000"), lines.end());
-    EXPECT_EQ(lines.back(), "Launcher route: profile chooser");
 }
 
 }  // namespace
