@@ -446,59 +446,80 @@ TEST_F(PlayerProgressTest, TheStatisticsAreSampledEverySecondAndAFailingSampleIs
     EXPECT_EQ(player->StatsHistory.Count(), before + 3);
 }
 
-TEST_F(PlayerProgressTest, WithTheSqliteStoreThePositionOfAClosedScreenIsThereAfterReopening) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("tavro-progress-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::create_directories(folder);
-    const auto path = (folder / "library.db").string();
-    AddFile();
-    {
-        auto database = std::make_shared<Storage::Sqlite::SqliteDatabase>(path);
-        auto store = std::make_shared<Storage::Sqlite::SqliteLibraryStore>(database, profiles);
-        registerLibrary = false;
-        moreRegistrations = [store](Core::ServiceCollection& services) {
-            services.AddSingleton<Core::ILibraryStore>(std::static_pointer_cast<Core::ILibraryStore>(store));
-        };
-        auto player = StartStream(FileKey, FileName);
-        ASSERT_TRUE(player);
-        FakeEngine()->RaisePosition(40s);
-        player.reset();
-        // As the program ends: the screens go, the saves are drained, then the services.
-        harness.GetPlatform().Activities().FinishAll();
-        EXPECT_TRUE(PlayerActivity::DrainProgressSaves(10s));
-        MainApplication::SetServices(nullptr);
+// ---- a program that ends, or is killed ----
+
+constexpr const char* HelperVariable = "TAVRO_PLAYER_HELPER";  // "<exit|kill>:<database path>"
+
+// Runs one helper test of this program as a child with the variable set; reads its output until
+// the line `until` (none: until it ends), then kills it when asked. The child's wait status.
+int RunHelper(const std::string& value, const std::string& test, const std::optional<std::string>& until,
+              bool kill, bool& sawLine) {
+    std::vector<std::string> environment{std::string(HelperVariable) + "=" + value};
+    for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = "player-helper";
+    std::string filter = "--gtest_filter=PlayerProgressTest." + test;
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execve("/proc/self/exe", argv, envp.data());
+        _exit(127);
     }
-    auto database = std::make_shared<Storage::Sqlite::SqliteDatabase>(path);
-    Storage::Sqlite::SqliteLibraryStore reopened(database, profiles);
-    const auto entry = OnLoop(reopened.GetWatchHistoryEntryAsync(source->Id(), FileKey));
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->Position, 40s);
-    database.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    close(pipeFds[1]);
+    FILE* output = fdopen(pipeFds[0], "r");
+    sawLine = false;
+    char line[512];
+    while (output && std::fgets(line, sizeof line, output)) {
+        if (until && std::string(line) == *until + "\n") {
+            sawLine = true;
+            break;
+        }
+    }
+    if (kill) ::kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (output) std::fclose(output);
+    return status;
 }
 
-TEST_F(PlayerProgressTest, TheExitDrainWaitsForTheSavesOfFinishedScreens) {
-    AddFile();
-    auto player = StartStream(FileKey, FileName);
-    ASSERT_TRUE(player);
-    FakeEngine()->RaisePosition(40s);
-    harness.GetPlatform().Activities().FinishAll();
-    EXPECT_TRUE(PlayerActivity::DrainProgressSaves(5s));
-    EXPECT_EQ(PlayerActivity::PendingProgressSaves(), 0u);
-    EXPECT_EQ(Stored()->Position, 40s);
+// The helper's mode and database, when this process is a helper.
+std::optional<std::pair<std::string, std::string>> HelperRequest() {
+    const char* value = std::getenv(HelperVariable);
+    if (!value) return std::nullopt;
+    const std::string text = value;
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    return std::make_pair(text.substr(0, colon), text.substr(colon + 1));
 }
 
-// ---- a killed program loses at most the last period ----
+bool IntegrityOk(const std::string& path) {
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* check = nullptr;
+    bool ok = sqlite3_prepare_v2(connection, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+              sqlite3_step(check) == SQLITE_ROW &&
+              std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+    sqlite3_finalize(check);
+    sqlite3_close(connection);
+    return ok;
+}
 
-constexpr const char* KillHelperVariable = "TAVRO_PLAYER_KILL_HELPER_DB";
-
-// The child's part: plays 25 s on the manual clock with the store at the given path, reports, then
-// waits to be killed. Runs only as the child of the test below.
-TEST_F(PlayerProgressTest, KillHelperPlaysUntilKilled) {
-    const char* path = std::getenv(KillHelperVariable);
-    if (!path) GTEST_SKIP() << "runs only as the child of the kill test";
+// The child's part of both tests below: plays on the manual clock with the SQLite store at the
+// given path. "exit": leaves at 40 s, ends the way the program ends (the screens close, the saves
+// are drained) and quits at once without any cleanup. "kill": plays 25 s, reports, waits to be
+// killed.
+TEST_F(PlayerProgressTest, HelperPlaysWithTheSqliteStore) {
+    const auto request = HelperRequest();
+    if (!request) GTEST_SKIP() << "runs only as the child of the exit and kill tests";
+    const auto& [mode, path] = *request;
     auto database = std::make_shared<Storage::Sqlite::SqliteDatabase>(path);
     auto store = std::make_shared<Storage::Sqlite::SqliteLibraryStore>(database, profiles);
     registerLibrary = false;
@@ -509,6 +530,13 @@ TEST_F(PlayerProgressTest, KillHelperPlaysUntilKilled) {
     auto player = StartStream(FileKey, FileName);
     ASSERT_TRUE(player);
     ASSERT_TRUE(RunUntil([&] { return player->SaveLoopCancellation.has_value(); }));
+    if (mode == "exit") {
+        FakeEngine()->RaisePosition(40s);
+        harness.GetPlatform().Activities().FinishAll();
+        const bool drained = PlayerActivity::DrainProgressSaves(10s);
+        std::fflush(stdout);
+        std::_Exit(drained ? 0 : 3);
+    }
     for (int second = 1; second <= 25; ++second) {
         FakeEngine()->RaisePosition(std::chrono::seconds(second));
         harness.Advance(1s);
@@ -517,56 +545,37 @@ TEST_F(PlayerProgressTest, KillHelperPlaysUntilKilled) {
     RunUntil([] { return PlayerActivity::PendingProgressSaves() == 0; });
     const std::string line = "ready\n";
     if (write(STDOUT_FILENO, line.data(), line.size()) < 0) return;
-    for (;;) {
+    // Killed long before; the bound only keeps a helper whose parent went from running on.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < giveUp) {
         harness.RunUntilIdle();
         std::this_thread::sleep_for(10ms);
     }
 }
 
+TEST_F(PlayerProgressTest, AProgramThatEndsRightAfterClosingThePlayerKeepsItsPosition) {
+    Testing::TemporaryDirectory folder;
+    const std::string path = (folder.Path() / "library.db").string();
+    bool unused = false;
+    const int status = RunHelper("exit:" + path, "HelperPlaysWithTheSqliteStore", std::nullopt, false, unused);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the saves were not drained";
+    EXPECT_TRUE(IntegrityOk(path));
+    auto database = std::make_shared<Storage::Sqlite::SqliteDatabase>(path);
+    Storage::Sqlite::SqliteLibraryStore reopened(database, profiles);
+    const auto entry = OnLoop(reopened.GetWatchHistoryEntryAsync(source->Id(), FileKey));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Position, 40s);
+}
+
 TEST_F(PlayerProgressTest, AfterSigkillTheStoreHoldsThePeriodicSaveAndIsIntact) {
     Testing::TemporaryDirectory folder;
     const std::string path = (folder.Path() / "library.db").string();
-    std::vector<std::string> environment{std::string(KillHelperVariable) + "=" + path};
-    for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string program = "player-kill-helper";
-    std::string filter = "--gtest_filter=PlayerProgressTest.KillHelperPlaysUntilKilled";
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execve("/proc/self/exe", argv, envp.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    FILE* reports = fdopen(pipeFds[0], "r");
-    ASSERT_NE(reports, nullptr);
     bool ready = false;
-    char line[512];
-    while (!ready && std::fgets(line, sizeof line, reports)) ready = std::string(line) == "ready\n";
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    std::fclose(reports);
+    const int status = RunHelper("kill:" + path, "HelperPlaysWithTheSqliteStore", std::string("ready"), true, ready);
     ASSERT_TRUE(ready) << "the helper ended before it reported";
     ASSERT_TRUE(WIFSIGNALED(status));
-
-    sqlite3* connection = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_stmt* check = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(connection, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
-    sqlite3_finalize(check);
-    sqlite3_close(connection);
-
+    EXPECT_TRUE(IntegrityOk(path));
     auto database = std::make_shared<Storage::Sqlite::SqliteDatabase>(path);
     Storage::Sqlite::SqliteLibraryStore reopened(database, profiles);
     const auto entry = OnLoop(reopened.GetWatchHistoryEntryAsync(source->Id(), FileKey));
