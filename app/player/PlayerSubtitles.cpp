@@ -199,8 +199,10 @@ Core::Task<std::optional<Candidates>> PlayerActivity::QuerySubtitlesAsync(Core::
 Core::Task<std::optional<Core::TitleIdentifiers>> PlayerActivity::LookUpTitleAsync() {
     auto self = Self();
     auto& s = *self;
-    if (!s.MetadataLookup || !s.TitleId || s.TitleId->empty()) co_return std::nullopt;
-    const std::string titleId = *s.TitleId;
+    // The playing title: the explicit id, else the matched title's.
+    std::string titleId = s.TitleId.value_or("");
+    if (titleId.empty() && s.TitleDetails) titleId = s.TitleDetails->Id();
+    if (!s.MetadataLookup || titleId.empty()) co_return std::nullopt;
     try {
         auto lookUp = s.MetadataLookup->LookUpTitleAsync(titleId, {});
         co_return co_await lookUp;
