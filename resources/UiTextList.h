@@ -899,4 +899,18 @@
     X(CategoryRowsModeThird, 0, "Nejnovější", "Newest")                                                        \
     X(CategoryRowsLettersHeader, 0, "Podle názvu", "By name")                                                  \
     X(ItemListTitle, 0, "Vyberte obrázek", "Choose a picture")                                                 \
-    X(ItemListNoPicture, 0, "Bez obrázku", "No picture")
+    X(ItemListNoPicture, 0, "Bez obrázku", "No picture")                                                       \
+    /* ---- player: resume, next episode, subtitles ---- */ \
+    X(PlayerResumeTitle, 0, "Pokračovat ve sledování?", "Continue watching?") \
+    X(PlayerResumeMessage, 2, "Pokračovat od {0}? ({1})", "Continue from {0}? ({1})") \
+    X(PlayerResumeConfirm, 0, "Pokračovat", "Continue") \
+    X(PlayerResumeCancel, 0, "Od začátku", "From the beginning") \
+    X(PlayerNextEpisodeStatus, 0, "Hledám další díl…", "Looking for the next episode…") \
+    X(PlayerNextEpisodeCountdown, 1, "Přehraje se za {0} s", "Plays in {0} s") \
+    X(PlayerNoNextEpisode, 0, "Toto byl poslední díl.", "That was the last episode.") \
+    X(PlayerSubtitleSearching, 0, "Hledám titulky…", "Searching for subtitles…") \
+    X(PlayerSubtitleFailure, 0, "Titulky se nepodařilo načíst.", "The subtitles could not be loaded.") \
+    X(PlayerSubtitleNotFound, 0, "Žádné titulky nenalezeny.", "No subtitles found.") \
+    X(PlayerSubtitleChoose, 0, "Vyberte titulky", "Choose subtitles") \
+    X(PlayerSubtitleAdded, 1, "Titulky přidány: {0}", "Subtitles added: {0}") \
+    X(PlayerSubtitleMatch, 1, " ({0} %)", " ({0} %)")

@@ -1,6 +1,7 @@
 #include "app/player/PlayerActivity.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/browse/MainBrowseActivity.h"
 #include "app/host/MainApplication.h"
@@ -415,6 +416,8 @@ void PlayerActivity::OnPause() {
         if (Engine) Engine->Pause();
         SetKeepScreenOn(false);
     }
+    // In picture-in-picture the video keeps playing; the progress is saved either way.
+    SaveProgressAsync(false);
 }
 
 void PlayerActivity::OnActivityResult(int requestCode, int resultCode, const Platform::Intent* data) {
@@ -440,6 +443,11 @@ void PlayerActivity::OnDestroy() {
     StopBackgroundLoops();
     // 5. The active key goes only while it is still this screen's.
     if (ActiveStreamKey() && *ActiveStreamKey() == StreamKey) SetActiveStreamKey(std::nullopt);
+    // 7. The last position (read before the engine goes below; the program's exit waits for it).
+    SaveProgressAsync(false);
+    // 8. The next-episode status and a running countdown: a gone screen starts no next player.
+    CancelNextEpisodeStatus();
+    if (StopNextCountdown) std::exchange(StopNextCountdown, nullptr)();
     // 9. The pending hide.
     if (MainHandler && HideControlsAction) MainHandler->RemoveCallbacks(HideControlsAction);
     // 10.-12. The seek thumbnails.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/player/PlayerExtras.h"
 #include "app/player/PlayerLayout.h"
@@ -15,6 +16,7 @@
 #include "core/async/Task.h"
 #include "core/catalogue/CatalogTitle.h"
 #include "core/catalogue/ResolvedLink.h"
+#include "core/catalogue/TitleIdentifiers.h"
 #include "core/catalogue/WatchHistoryEntry.h"
 #include "core/logging/Logger.h"
 #include "core/playback/MediaDetails.h"
@@ -23,6 +25,9 @@
 #include "core/player/SleepTimer.h"
 #include "core/playback/VideoScaleMode.h"
 #include "core/search/ParsedTitle.h"
+#include "core/subtitlelogic/StreamFileHash.h"
+#include "core/subtitles/ISubtitleCandidate.h"
+#include "core/subtitles/SubtitleSearchRequest.h"
 #include "core/settingobjects/PlaybackChoice.h"
 #include "core/Event.h"
 #include "core/playback/PlaybackPositionChange.h"
@@ -63,6 +68,9 @@ class AlertDialog;
 class DialogInterface;
 class KeyEvent;
 }  // namespace Tavro::Platform
+namespace Tavro::Playback::LibVlc {
+class LibVlcPlaybackEngine;
+}  // namespace Tavro::Playback::LibVlc
 
 namespace Tavro::App {
 
@@ -417,6 +425,73 @@ public:
     std::function<void()> BackOverride;
     Core::EventToken StateChangedToken;
     Core::EventToken PositionChangedToken;
+    // ---- resume and progress saving (PlayerProgress.cpp) ----
+    // The resume question was shown on this screen (set once, never cleared).
+    bool ResumeAsked = false;
+    // Offers once, early in playback, to continue at a saved position (pauses while it asks).
+    Core::Task<> OfferResumeAsync();
+    // Asks whether to continue at the saved position of this stream or of another stream of the
+    // title; the position to seek to (10 s before the saved one, not below zero), none when no
+    // question was asked or the viewer declined.
+    Core::Task<std::optional<std::chrono::milliseconds>> AskResumeAsync(std::optional<std::string> titleId,
+                                                                       std::optional<Core::WatchHistoryEntry> saved,
+                                                                       std::string cancelLabel,
+                                                                       Core::CancellationToken cancellationToken);
+    // Writes the engine position into the viewing history. atStart: the call of the start, which
+    // writes a zero position only when the stream has no entry yet. The task is kept until it ends
+    // so that the program's exit can wait for it (DrainProgressSaves).
+    Core::Task<> SaveProgressAsync(bool atStart);
+    // Counts as watched: from 5 minutes before the end of content of 30 minutes or more, or from 95 %.
+    static bool IsWatchedToEnd(std::chrono::milliseconds position, std::optional<std::chrono::milliseconds> duration);
+    // Save every 10 s / sample the statistics every second until the token is cancelled.
+    Core::Task<> RunProgressSaveLoopAsync(Core::CancellationToken cancellationToken);
+    Core::Task<> RunStatsRefreshLoopAsync(Core::CancellationToken cancellationToken);
+    void RefreshStats();
+    // Runs the main looper until every progress save started by any player screen has ended (or
+    // the time is up); true when none is left. The program calls it at exit, before the services
+    // (and the store) go.
+    static bool DrainProgressSaves(std::chrono::milliseconds timeout);
+    // Progress saves started and not yet ended.
+    static std::size_t PendingProgressSaves();
+
+    // ---- end of playback and next episode (PlayerEnd.cpp) ----
+    // Runs once, when the engine first reports the end: looks for the next episode, offers it, and
+    // closes the screen in every case.
+    Core::Task<> OnPlaybackEndedAsync();
+    void ScheduleNextEpisodeStatus();
+    void ShowNextEpisodeStatus();
+    void CancelNextEpisodeStatus();
+    Core::Task<> PrepareNextItemAsync();
+    // The next-episode panel with its 10 s countdown: true = play it. Without the panel's views: true.
+    Core::Task<bool> ShowNextItemPanel(std::string nextName);
+    // Declines the shown next-episode panel (the leave action and Back call it); none while hidden.
+    std::function<void()> PendingPanelDecline;
+    ActionRunnable PendingStatusAction;
+    static constexpr std::chrono::milliseconds NextEpisodeStatusDelay{200};
+    static constexpr int NextCountdownStart = 10;
+    static constexpr std::chrono::milliseconds NextCountdownTick{1000};
+    // The running countdown's stop (the destruction stops it, so that a gone screen starts nothing).
+    std::function<void()> StopNextCountdown;
+
+    // ---- subtitle search and download (PlayerSubtitles.cpp) ----
+    static const std::vector<std::string>& PreferredSubtitleLanguages();
+    // The options menu's subtitle row starts it.
+    Core::Task<> StartSubtitleSearchAsync();
+    Core::Task<> ShowSubtitleResultsAsync();
+    // None after a failure (already shown); empty without a provider.
+    Core::Task<std::optional<std::vector<std::shared_ptr<const Core::ISubtitleCandidate>>>> QuerySubtitlesAsync(
+        Core::SubtitleSearchRequest request);
+    Core::Task<std::optional<Core::TitleIdentifiers>> LookUpTitleAsync();
+    Core::Task<std::optional<Core::StreamFileHash>> ComputeStreamHashAsync();
+    Core::Task<> AddSourceSubtitleAsync(std::shared_ptr<const Core::IStreamItem> file);
+    Core::Task<> AddProviderSubtitleAsync(std::shared_ptr<const Core::ISubtitleCandidate> result);
+    // Attaches the subtitle remembered for the stream at its start; shows nothing.
+    Core::Task<> AttachStartSubtitlesAsync(std::string reference,
+                                           std::shared_ptr<Playback::LibVlc::LibVlcPlaybackEngine> engine,
+                                           Core::CancellationToken cancellationToken);
+    // The folder downloaded subtitles go to (the platform's cache folder); tests may set another.
+    static void SetSubtitleCacheFolder(std::optional<std::string> folder);
+    std::optional<std::string> SubtitleCacheFolder() const;
 
 protected:
     std::shared_ptr<PlayerActivity> Self();

@@ -116,6 +116,7 @@ void PlayerActivity::OnEnginePositionChanged(Core::IPlaybackEngine& sender, cons
 
 void PlayerActivity::ApplyEngineState(Core::PlaybackEngineState state) {
     using S = Core::PlaybackEngineState;
+    RefreshStats();
     const auto position = Engine ? Engine->Position() : milliseconds{0};
     // Keep-screen-on while something is (about to be) shown.
     SetKeepScreenOn(state == S::Opening || state == S::Playing || state == S::Buffering);
@@ -156,6 +157,7 @@ void PlayerActivity::ApplyEngineState(Core::PlaybackEngineState state) {
     }
     if (state == S::Ended && !EndHandled) {
         EndHandled = true;
+        OnPlaybackEndedAsync();
     }
 }
 

@@ -127,6 +127,8 @@ void PlayerActivity::ShowOptionsMenu() {
                 s.ShowOptionsMenu();
             }));
     }
+    add(HasWantedSubtitleTrack() ? UiTexts::PlayerSubtitleSearchOther() : UiTexts::PlayerSubtitleSearch(),
+        call([](PlayerActivity& s) { s.StartSubtitleSearchAsync(); }));
     if (!subtitleTracks.empty()) {
         auto adjustment = CreateSubtitleDelayAdjustment();
         delayRows.emplace(static_cast<int>(entries.size()), adjustment);
@@ -391,6 +393,12 @@ void PlayerActivity::ShowItemMenu() {
 // ---- Back ----
 
 void PlayerActivity::OnBackPressed() {
+    // Back on the next-episode panel declines it.
+    if (PendingPanelDecline) {
+        auto decline = PendingPanelDecline;
+        decline();
+        return;
+    }
     if (BackOverride) {
         auto action = BackOverride;
         action();
