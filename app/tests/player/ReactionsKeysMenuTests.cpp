@@ -72,8 +72,9 @@ TEST_F(PlayerReactionsTest, EachEngineStateSetsTheGlyphStatusTimerScreenAndSessi
         {PlaybackEngineState::Buffering, "▶", View::Visible, "Buffering…", false, true, 6},
         {PlaybackEngineState::Playing, "‖", View::Invisible, "", true, true, 3},
         {PlaybackEngineState::Paused, "▶", View::Invisible, "", false, false, 2},
-        {PlaybackEngineState::Ended, "▶", View::Invisible, "", false, false, 1},
         {PlaybackEngineState::Error, "▶", View::Invisible, "", false, false, 7},
+        // Last: the end of playback hands over to the next-episode flow, which closes the screen.
+        {PlaybackEngineState::Ended, "▶", View::Invisible, "", false, false, 1},
     };
     auto player = Play();
     ASSERT_TRUE(player);
@@ -356,20 +357,20 @@ TEST_F(PlayerReactionsTest, TheMenuRowsFollowTracksChaptersEpisodeAndSpeedLock) 
     };
     const std::vector<Case> cases = {
         {"film", "Film.2020.1080p.mkv", {{1, "English"}}, {}, 1, false,
-         {"Play from the beginning", "Audio pass-through: off", "Speed: 1×", "Audio delay", "Picture: fit", "Details"}},
+         {"Play from the beginning", "Audio pass-through: off", "Speed: 1×", "Search subtitles", "Audio delay", "Picture: fit", "Details"}},
         {"film", "Film.2020.1080p.mkv", {{1, "English"}, {2, "Czech"}}, {{-1, "Disable"}}, 2, true,
          {"Play from the beginning", "Audio track", "Subtitles", "Chapters", "Audio pass-through: off",
-          "Speed cannot be changed", "Subtitle delay", "Audio delay", "Picture: fit", "Details"}},
+          "Speed cannot be changed", "Search subtitles", "Subtitle delay", "Audio delay", "Picture: fit", "Details"}},
         {"film", "Film.2020.1080p.mkv", {{1, "English"}}, {{3, "English"}}, 0, false,
-         {"Play from the beginning", "Subtitles", "Audio pass-through: off", "Speed: 1×", "Subtitle delay",
+         {"Play from the beginning", "Subtitles", "Audio pass-through: off", "Speed: 1×", "Search subtitles", "Subtitle delay",
           "Audio delay", "Picture: fit", "Details"}},
         {"episode", "Show.S01E02.720p.mkv", {{1, "English"}}, {}, 0, false,
          {"Play from the beginning", "Audio pass-through: off", "Speed: 1×", "Next episode automatically: on",
-          "Audio delay", "Picture: fit", "Find the next episode", "Find the previous episode", "Find the next season",
+          "Search subtitles", "Audio delay", "Picture: fit", "Find the next episode", "Find the previous episode", "Find the next season",
           "Details"}},
         {"later", "Show.S03E04.720p.mkv", {{1, "English"}}, {}, 0, false,
          {"Play from the beginning", "Audio pass-through: off", "Speed: 1×", "Next episode automatically: on",
-          "Audio delay", "Picture: fit", "Find the next episode", "Find the previous episode", "Find the next season",
+          "Search subtitles", "Audio delay", "Picture: fit", "Find the next episode", "Find the previous episode", "Find the next season",
           "Find the previous season", "Details"}},
     };
     for (const auto& c : cases) {
