@@ -1,5 +1,7 @@
 // The file cards' second half of the stream search screen: what the library and the catalogue know
 // about each file (annotation), the variants dialog, the library actions and the file action menu.
+#include "app/catalogue/TitleGridActivity.h"
+#include "app/catalogue/TitleLinks.h"
 #include "app/host/LibraryTasks.h"
 #include "app/host/MainApplication.h"
 #include "app/host/TitleMatchPrompt.h"
@@ -363,7 +365,7 @@ void StreamSearchFragment::ChooseTitle(Platform::Activity& activity, const std::
 
 void StreamSearchFragment::OpenTitleGrid(Platform::Activity& activity, const std::shared_ptr<StreamItemCardModel>& card,
                                          const std::string& titleId) {
-    CatalogueLinkSeam::OpenTitleGrid(activity, titleId, SearchTextOf(*card));
+    TitleGridActivity::Start(&activity, titleId, SearchTextOf(*card));
 }
 
 // ---- the file action menu ----
@@ -385,22 +387,18 @@ Core::Task<> StreamSearchFragment::ShowFileActionsAsync(std::shared_ptr<Platform
     // The viewer may have left the screen while the job was looked up.
     if (!GetActivity() || activity->IsFinishing() || activity->IsDestroyed()) co_return;
     auto entries = FileActionEntries(activity, card, sourceId, job);
-    std::vector<ChoiceItem> items;
-    items.reserve(entries.size());
-    for (const auto& entry : entries) items.push_back(entry.first);
-    auto actions = std::make_shared<std::vector<FileMenuEntry>>(std::move(entries));
-    Dialogs::ShowChoiceList(activity.get(), card->Name(), std::move(items), [actions](int index) {
-        if (index < 0 || index >= static_cast<int>(actions->size())) return;
-        (*actions)[index].second();
-    });
+    auto items = MenuRows(entries);
+    auto actions = std::make_shared<TitleMenuList>(std::move(entries));
+    Dialogs::ShowChoiceList(activity.get(), card->Name(), std::move(items),
+                            [actions](int index) { RunMenuEntry(*actions, index); });
 }
 
-std::vector<FileMenuEntry> StreamSearchFragment::FileActionEntries(const std::shared_ptr<Platform::Activity>& activity,
+TitleMenuList StreamSearchFragment::FileActionEntries(const std::shared_ptr<Platform::Activity>& activity,
                                                                    const std::shared_ptr<StreamItemCardModel>& card,
                                                                    const std::string& sourceId,
                                                                    const std::optional<Core::BackgroundJob>& job) {
     using R = Platform::Resources;
-    std::vector<FileMenuEntry> entries;
+    TitleMenuList entries;
     std::weak_ptr<Platform::Fragment> weak = weak_from_this();
     std::weak_ptr<Platform::Activity> weakActivity = activity;
     // Runs a member with the fragment and the screen, when both are still there.
@@ -417,8 +415,8 @@ std::vector<FileMenuEntry> StreamSearchFragment::FileActionEntries(const std::sh
 
     entries.push_back({{R::DrawableIcMenuPreferences, UiTexts::SearchMenuFilters(), false},
                        run([](StreamSearchFragment& self, Platform::Activity& screen) { self.ShowFilterMenu(&screen); })});
-    CatalogueLinkSeam::AppendTrailerEntry(entries, *activity, titleId, searchText);
-    CatalogueLinkSeam::AppendDetailsEntry(entries, *activity, titleId, searchText);
+    TitleLinks::ShowChoiceDialogWithTitle(&entries, activity.get(), titleId.value_or(std::string()), searchText);
+    TitleLinks::ShowChoiceDialog(&entries, activity.get(), titleId.value_or(std::string()), searchText);
     if (hasTitleId) {
         entries.push_back({{R::DrawableIcMenuGallery, UiTexts::SearchMenuTitleGrid(), false},
                            run([card, id = *titleId](StreamSearchFragment& self, Platform::Activity& screen) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/catalogue/TitleGridActivity.h"
 #include "app/player/PlayerActivity.h"
 #include "app/tests/streamsearch/StreamSearchTestSupport.h"
 #include "app/uikit/CardTexts.h"
@@ -350,6 +351,8 @@ TEST_F(CardActionsTest, TheMenuRowsFollowTheCardState) {
     auto fragment = FragmentOf(activity);
     using Row = ChoiceItem;
     const Row filters{R::DrawableIcMenuPreferences, UiTexts::SearchMenuFilters(), false};
+    const Row trailer{R::DrawableIcMediaPlay, UiTexts::TitleLinksTrailer(), false};
+    const Row details{R::DrawableIcMenuInfoDetails, UiTexts::TitleLinksDetails(), false};
     const Row grid{R::DrawableIcMenuGallery, UiTexts::SearchMenuTitleGrid(), false};
     const Row variants{R::DrawableIcMenuView, UiTexts::SearchMenuVariants(), false};
     const Row choose{R::DrawableIcMenuSearch, UiTexts::SearchMenuChooseTitle(), false};
@@ -372,7 +375,8 @@ TEST_F(CardActionsTest, TheMenuRowsFollowTheCardState) {
     } cases[] = {
         {"nothing", std::nullopt, 0, false, false, std::nullopt, {filters, choose, add, download, forgetTitle}},
         {"empty title id", std::string(""), 0, false, false, std::nullopt, {filters, choose, add, download, forgetTitle}},
-        {"title", std::string("tt-1"), 0, false, false, std::nullopt, {filters, grid, choose, add, download, forgetTitle}},
+        {"title", std::string("tt-1"), 0, false, false, std::nullopt,
+         {filters, trailer, details, grid, choose, add, download, forgetTitle}},
         {"duplicates", std::nullopt, 2, false, false, std::nullopt, {filters, variants, choose, add, download, forgetTitle}},
         {"progress", std::nullopt, 0, true, false, std::nullopt,
          {filters, choose, add, download, fromStart, resume, forgetTitle, forgetProgress}},
@@ -401,6 +405,29 @@ TEST_F(CardActionsTest, TheMenuRowsFollowTheCardState) {
         for (const auto& entry : fragment->FileActionEntries(activity, card, SourceId(), job)) rows.push_back(entry.first);
         EXPECT_EQ(rows, c.rows) << c.name;
     }
+}
+
+TEST_F(CardActionsTest, TheGridOpensWithTheIdentifierTheMenuRead) {
+    AddFile("k1", "Dune.2021.1080p.mkv");
+    metadata->AddTitle(MakeTitle("tt-dune", "Dune", 2021));
+    Start();
+    auto activity = OpenAndAnnotate("dune", 1);
+    auto fragment = FragmentOf(activity);
+    auto card = CardAt(fragment->ResultsAdapter(), 0);
+    ASSERT_TRUE(card->Title());
+    auto entries = fragment->FileActionEntries(activity, card, SourceId(), std::nullopt);
+    // The title goes after the menu offered the grid.
+    card->SetTitle(std::nullopt);
+    auto grid = std::find_if(entries.begin(), entries.end(),
+                             [](const auto& e) { return e.first.Label == UiTexts::SearchMenuTitleGrid(); });
+    ASSERT_NE(grid, entries.end());
+    grid->second();
+    harness->RunUntilIdle();
+    auto grids = Started(TitleGridActivity::ClassName);
+    ASSERT_EQ(grids.size(), 1u);
+    EXPECT_EQ(grids[0].GetStringExtra(TitleGridActivity::TitleGridKeyExtra), std::optional<std::string>("tt-dune"));
+    EXPECT_EQ(grids[0].GetStringExtra(TitleGridActivity::TitleGridTitleExtra),
+              std::optional<std::string>("Dune.2021.1080p.mkv"));
 }
 
 TEST_F(CardActionsTest, MenuOnAFileCardOpensTheMenuTitledWithTheFile) {
