@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/streamsearch/CatalogueLinkSeam.h"
+#include "app/catalogue/TitleMenuList.h"
 #include "app/streamsearch/RowItemPresenter.h"
 #include "app/streamsearch/StreamFilters.h"
 #include "core/async/CancellationToken.h"
@@ -42,6 +42,7 @@ class StreamSearchHelper;
 class StreamSearchFragment : public Platform::SearchSupportFragment,
                              public Platform::SearchSupportFragment::SearchResultProvider {
 public:
+    static constexpr const char* ClassName = "StreamSearchFragment";
     static constexpr const char* ArgQuery = "query";
     static constexpr const char* ArgTitleText = "title";
     static constexpr const char* ArgAlternativeQuery = "alternative";
@@ -123,7 +124,7 @@ public:
     Core::Task<> ShowFileActionsAsync(std::shared_ptr<Platform::Activity> activity,
                                       std::shared_ptr<StreamItemCardModel> card);
     // The menu's rows for the card as it is now, with the source id and the file's job.
-    std::vector<FileMenuEntry> FileActionEntries(const std::shared_ptr<Platform::Activity>& activity,
+    TitleMenuList FileActionEntries(const std::shared_ptr<Platform::Activity>& activity,
                                                  const std::shared_ptr<StreamItemCardModel>& card,
                                                  const std::string& sourceId,
                                                  const std::optional<Core::BackgroundJob>& job);

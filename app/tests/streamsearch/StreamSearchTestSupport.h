@@ -76,6 +76,8 @@ protected:
     std::shared_ptr<Core::Testing::InMemoryJobStore> jobs = std::make_shared<Core::Testing::InMemoryJobStore>();
     std::shared_ptr<RecordingJobService> jobService = std::make_shared<RecordingJobService>();
     std::shared_ptr<MainApplication> app;
+    // Registrations of one test, after the fixture's.
+    std::function<void(Core::ServiceCollection&)> extraRegistrations;
 
     void Start() {
         moreRegistrations = [this](Core::ServiceCollection& services) {
@@ -87,6 +89,7 @@ protected:
                 std::make_shared<Core::SearchCache>(metadata), metadata));
             services.AddSingleton<Core::IJobStore>(jobs);
             services.AddSingleton<Core::IJobService>(jobService);
+            if (extraRegistrations) extraRegistrations(services);
         };
         app = StartApplication();
         MainApplication::SetStartupTask(Core::Task<>::FromResult(true));
