@@ -13,6 +13,12 @@
 #include "platform/view/KeyEvent.h"
 #include "platform/view/ViewGroup.h"
 #include "platform/widget/EditText.h"
+#include "core/testing/InMemorySettingsStore.h"
+#include "net/curl/CurlHttpClient.h"
+#include "sources/webshare/WebshareClient.h"
+#include "sources/webshare/WebshareCredentials.h"
+#include "sources/webshare/WebshareStreamSource.h"
+#include "testing/LocalHttpServer.h"
 
 namespace Tavro::App {
 namespace {
@@ -225,6 +231,46 @@ TEST_F(PagingTest, TheSettingsSearchAsksWhatTheScreenAsks) {
     EXPECT_EQ(byScreen.Offset, bySnapshot.Offset);
     EXPECT_EQ(byScreen.Limit, bySnapshot.Limit);
     EXPECT_EQ(byScreen.Filter, bySnapshot.Filter);
+}
+
+// The Webshare source over a local answer fills the row like any other source.
+TEST_F(PagingTest, ALocalWebshareAnswerFillsTheRow) {
+    Tavro::Testing::LocalHttpServer server;
+    auto answer = [](int total, const std::string& files) {
+        return Tavro::Testing::ScriptedResponse::Xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><status>OK</status><total>" +
+                                                     std::to_string(total) + "</total>" + files +
+                                                     "<app_version>30</app_version></response>");
+    };
+    auto file = [](const std::string& ident, const std::string& name, std::int64_t size) {
+        return "<file><ident>" + ident + "</ident><name>" + name + "</name><type>mkv</type><img/><stripe/>"
+               "<stripe_count>0</stripe_count><size>" + std::to_string(size) + "</size><queued>0</queued></file>";
+    };
+    server.On("POST", "/api/search/",
+              answer(3, file("W1", "Dune.2021.1080p.mkv", 3000000000) + file("W2", "Dune 2021 1080p.mkv", 3001000000) +
+                            file("W3", "Dune.2021.720p.mkv", 1500000000)));
+    Sources::Webshare::WebshareClientOptions options;
+    options.BaseAddress = server.Url("/api/");
+    options.Retry.FirstDelay = std::chrono::milliseconds(1);
+    auto http = std::make_shared<Net::Curl::CurlHttpClient>();
+    auto client = std::make_shared<Sources::Webshare::WebshareClient>(
+        http, std::make_shared<Sources::Webshare::WebshareCredentials>(std::make_shared<Core::InMemorySettingsStore>()),
+        options);
+    auto webshare = std::make_shared<Sources::Webshare::WebshareStreamSource>(client, http);
+    extraRegistrations = [webshare](Core::ServiceCollection& services) {
+        services.AddSingleton<Core::IStreamSource>(webshare);
+    };
+    Start();
+    auto activity = Open("dune");
+    auto fragment = FragmentOf(activity);
+    ASSERT_TRUE(RunUntil([&] { return fragment->ResultsAdapter() != nullptr; }));
+    // The two uploads of one release are one card with a near-duplicate.
+    ASSERT_EQ(fragment->ResultsAdapter()->Size(), 2);
+    EXPECT_EQ(CardAt(fragment->ResultsAdapter(), 0)->Item()->Key(), "W1");
+    EXPECT_EQ(CardAt(fragment->ResultsAdapter(), 0)->Duplicates().size(), 1u);
+    EXPECT_EQ(fragment->TotalCount(), 3);
+    const auto search = server.RequestsTo("POST", "/api/search/");
+    ASSERT_FALSE(search.empty());
+    EXPECT_EQ(search[0].FormField("what"), std::optional<std::string>("dune"));
 }
 
 }  // namespace
