@@ -13,6 +13,9 @@
 #include "platform/view/KeyEvent.h"
 #include "platform/view/ViewGroup.h"
 #include "platform/widget/EditText.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Drawable.h"
+#include "platform/widget/ImageView.h"
 #include "core/testing/InMemorySettingsStore.h"
 #include "net/curl/CurlHttpClient.h"
 #include "sources/webshare/WebshareClient.h"
@@ -231,6 +234,39 @@ TEST_F(PagingTest, TheSettingsSearchAsksWhatTheScreenAsks) {
     EXPECT_EQ(byScreen.Offset, bySnapshot.Offset);
     EXPECT_EQ(byScreen.Limit, bySnapshot.Limit);
     EXPECT_EQ(byScreen.Filter, bySnapshot.Filter);
+}
+
+std::string PngOf(int width, int height) {
+    auto bitmap = Platform::Bitmap::CreateBitmap(width, height);
+    bitmap->EraseColor(0xFF3366AA);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(bitmap->Compress(Platform::Bitmap::CompressFormat::Png, 90, bytes));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(PagingTest, TwoQuickBackdropsShowOnlyTheSecondAtItsFadedAlpha) {
+    Tavro::Testing::LocalHttpServer server;
+    auto first = Tavro::Testing::ScriptedResponse::Text(200, PngOf(64, 36), "image/png");
+    first.Delay = std::chrono::milliseconds(100);
+    server.On("GET", "/first.png", first);
+    server.On("GET", "/second.png", Tavro::Testing::ScriptedResponse::Text(200, PngOf(32, 18), "image/png"));
+    Start();
+    auto activity = Open(std::nullopt);
+    activity->SetBackdrop(server.Url("/first.png"));
+    activity->SetBackdrop(server.Url("/second.png"));
+    EXPECT_EQ(activity->BackdropAddress(), std::optional<std::string>(server.Url("/second.png")));
+    auto shownWidth = [&]() -> int {
+        auto drawable = std::dynamic_pointer_cast<Platform::BitmapDrawable>(activity->Backdrop()->GetDrawable());
+        return drawable && drawable->GetBitmap() ? drawable->GetBitmap()->GetWidth() : 0;
+    };
+    ASSERT_TRUE(RunUntil([&] { return shownWidth() != 0; }));
+    harness->Advance(StreamSearchActivity::FadeDuration * 2);
+    // The first answer comes later and is not shown.
+    Settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Settle();
+    EXPECT_EQ(shownWidth(), 32);
+    EXPECT_FLOAT_EQ(activity->Backdrop()->GetAlpha(), StreamSearchActivity::BackdropAlpha);
 }
 
 // The Webshare source over a local answer fills the row like any other source.
