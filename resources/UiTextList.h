@@ -913,4 +913,28 @@
     X(PlayerSubtitleNotFound, 0, "Žádné titulky nenalezeny.", "No subtitles found.") \
     X(PlayerSubtitleChoose, 0, "Vyberte titulky", "Choose subtitles") \
     X(PlayerSubtitleAdded, 1, "Titulky přidány: {0}", "Subtitles added: {0}") \
-    X(PlayerSubtitleMatch, 1, " ({0} %)", " ({0} %)")
+    X(PlayerSubtitleMatch, 1, " ({0} %)", " ({0} %)")                                                          \
+    /* ---- stream search: card actions and voice ---- */ \
+    X(SearchVariantsTitle, 0, "Varianty souboru", "Variants of the file") \
+    X(SearchSavedAdded, 0, "Přidáno do seznamu uložených", "Added to the saved list") \
+    X(SearchSavedRemoved, 0, "Odebráno ze seznamu uložených", "Removed from the saved list") \
+    X(SearchForgetProgressTitle, 0, "Zapomenout průběh", "Forget the progress") \
+    X(SearchForgetProgressQuestion, 1, "Zapomenout, kam jste se dostali v „{0}“?", "Forget how far you got in “{0}”?") \
+    X(SearchForgetProgressConfirm, 0, "Zapomenout", "Forget") \
+    X(SearchTitleForgotten, 1, "Titul souboru „{0}“ zapomenut", "The title of “{0}” is forgotten") \
+    X(SearchJobRemoved, 0, "Stahování odebráno", "Download removed") \
+    X(SearchMenuFilters, 0, "Filtry a řazení", "Filters and order") \
+    X(SearchMenuTitleGrid, 0, "Podobné tituly", "Similar titles") \
+    X(SearchMenuVariants, 0, "Varianty souboru", "Variants of the file") \
+    X(SearchMenuChooseTitle, 0, "Vybrat titul", "Choose the title") \
+    X(SearchMenuAddSaved, 0, "Přidat do uložených", "Add to the saved list") \
+    X(SearchMenuRemoveSaved, 0, "Odebrat z uložených", "Remove from the saved list") \
+    X(SearchMenuDownload, 0, "Stáhnout", "Download") \
+    X(SearchMenuRemoveDownload, 0, "Odebrat stahování", "Remove the download") \
+    X(SearchMenuForgetTitle, 0, "Zapomenout titul", "Forget the title") \
+    X(SearchMenuPlayFromStart, 0, "Přehrát od začátku", "Play from the start") \
+    X(SearchMenuResume, 0, "Pokračovat", "Resume") \
+    X(SearchMenuForgetProgress, 0, "Zapomenout průběh", "Forget the progress") \
+    X(SearchVoicePermissionDenied, 0, "Bez přístupu k mikrofonu nelze hledat hlasem.", "Voice search needs access to the microphone.") \
+    X(SearchVoiceFailed, 0, "Hlasové hledání tu není k dispozici. Napište, co hledáte.", "Voice search is not available here. Please type what you are looking for.") \
+    X(SearchDidYouMean, 0, "Měli jste na mysli…", "Did you mean…")

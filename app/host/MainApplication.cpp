@@ -1,5 +1,6 @@
 #include "app/host/MainApplication.h"
 #include "app/streamsearch/StreamSearchActivity.h"
+#include "app/streamsearch/StreamSearchFragment.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -251,6 +252,8 @@ void MainApplication::RegisterActivities() {
     registry.RegisterActivity<BackendRecordActivity>(BackendRecordActivity::ClassName);
     registry.RegisterActivity<MainBrowseActivity>(MainBrowseActivity::ClassName);
     registry.RegisterActivity<StreamSearchActivity>(StreamSearchActivity::ClassName);
+    // Made again by name when its screen is re-created.
+    registry.RegisterFragment<StreamSearchFragment>(StreamSearchFragment::ClassName);
     SettingsScreens::RegisterActivities();
     registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
     registry.RegisterComponent(JobNotificationService::ClassName, "service");
