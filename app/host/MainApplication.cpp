@@ -8,6 +8,7 @@
 #include "app/backend/BackendClient.h"
 #include "app/backend/BackendRecordActivity.h"
 #include "app/browse/MainBrowseActivity.h"
+#include "app/details/DetailsActivity.h"
 #include "app/backend/BackendRecordsClient.h"
 #include "app/backend/FeedbackService.h"
 #include "app/host/ActivityTracker.h"
@@ -245,6 +246,7 @@ void MainApplication::RegisterActivities() {
     registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
     registry.RegisterComponent(JobNotificationService::ClassName, "service");
     registry.RegisterActivity<PlayerActivity>(PlayerActivity::ClassName);
+    registry.RegisterActivity<DetailsActivity>(DetailsActivity::ClassName);
     PendingScreenActivity::RegisterStandIns();
 }
 

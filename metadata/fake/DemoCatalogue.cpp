@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/catalogue/CatalogueIdPrefix.h"
+#include "core/search/EpisodeCode.h"
 
 namespace Tavro::Metadata::Fake {
 
@@ -304,7 +305,8 @@ DemoCatalogue::DemoCatalogue(std::optional<std::string> artworkFolder) {
     for (const auto& row : Films()) {
         const std::string stem = row.Stem;
         CatalogTitleVariant variant;
-        variant.Id = std::string(Core::CatalogueIdPrefix) + stem;
+        // Films have no details page: their ids go without the catalogue prefix.
+        variant.Id = stem;
         variant.Name = row.Name;
         if (row.AlternativeName) variant.AlternativeName = row.AlternativeName;
         variant.Description = row.Description;
@@ -381,6 +383,23 @@ DemoCatalogue::DemoCatalogue(std::optional<std::string> artworkFolder) {
     for (const auto& [id, name] : SeriesGenres()) m_seriesCategories.push_back({name, id});
 }
 
+std::string DemoCatalogue::EpisodeId(const std::string& seriesStem, std::int32_t season, std::int32_t episode) {
+    return seriesStem + "-" + Core::EpisodeCode::Format(season, episode);
+}
+
+std::optional<CatalogTitle> DemoCatalogue::FindEpisode(const std::string& id) const {
+    const auto dash = id.find('-');
+    if (dash == std::string::npos) return std::nullopt;
+    const DemoTitle* series = Find(std::string(Core::CatalogueIdPrefix) + id.substr(0, dash));
+    if (!series || !series->IsSeries) return std::nullopt;
+    for (std::int32_t season = 1; season <= static_cast<std::int32_t>(series->EpisodesPerSeason.size()); ++season) {
+        for (auto& episode : Episodes(*series, season)) {
+            if (episode.Id() == id) return episode;
+        }
+    }
+    return std::nullopt;
+}
+
 const DemoTitle* DemoCatalogue::Find(const std::string& id) const {
     auto found = std::find_if(m_titles.begin(), m_titles.end(),
                               [&](const DemoTitle& title) { return title.Title.Id() == id; });
@@ -401,6 +420,8 @@ std::vector<CatalogTitle> DemoCatalogue::Episodes(const DemoTitle& series, std::
         const std::uint32_t line = (seed + static_cast<std::uint32_t>(season + number * 3)) % 8;
         std::string name = std::string("The ") + kEpisodeAdjectives[a] + " " + kEpisodeNouns[n];
         CatalogTitleVariant variant = base;
+        // Each episode has an id of its own, so its viewing history is its own.
+        variant.Id = EpisodeId(series.Stem, season, number);
         variant.Description = kEpisodeLines[line];
         variant.RuntimeMinutes = base.RuntimeMinutes.value_or(45) - 3 + static_cast<std::int32_t>((seed + number) % 7);
         variant.Year = base.Year.value_or(2000) + season - 1;

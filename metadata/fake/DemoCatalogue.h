@@ -50,6 +50,11 @@ public:
     const std::vector<Core::CatalogSection>& SeriesCategories() const { return m_seriesCategories; }
 
     const DemoTitle* Find(const std::string& id) const;
+    // An episode by its own id (EpisodeId), none for any other id.
+    std::optional<Core::CatalogTitle> FindEpisode(const std::string& id) const;
+    // The id of an episode: the series' stem and the episode code ("s01-S01E02"), without the
+    // catalogue prefix (an episode has no details page of its own).
+    static std::string EpisodeId(const std::string& seriesStem, std::int32_t season, std::int32_t episode);
     // The episodes of one season of a series (empty when there is no such season).
     std::vector<Core::CatalogTitle> Episodes(const DemoTitle& series, std::int32_t season) const;
 

@@ -461,7 +461,7 @@ Core::Task<std::optional<CatalogTitle>> DemoMetadataProvider::GetTitleMediaAsync
     RequireText(titleId, "titleId");
     cancellationToken.ThrowIfCancellationRequested();
     const DemoTitle* title = m_catalogue.Find(titleId);
-    if (!title) co_return std::nullopt;
+    if (!title) co_return m_catalogue.FindEpisode(titleId);
     co_return title->Title;
 }
 

@@ -16,6 +16,7 @@
 
 using namespace Tavro::Core;
 using namespace Tavro::Core::Testing::Contract;
+using Tavro::Metadata::Fake::DemoCatalogue;
 using Tavro::Metadata::Fake::DemoMediaFolder;
 using Tavro::Metadata::Fake::DemoMetadataProvider;
 
@@ -26,7 +27,7 @@ struct DemoProviderFactory {
         MetadataProviderContractSetup setup;
         setup.Provider = std::make_shared<DemoMetadataProvider>();
         setup.Language = "en-US";
-        setup.FilmId = "ct:m01";
+        setup.FilmId = "m01";
         setup.SeriesId = "ct:s01";
         setup.SeriesSeason = 2;
         return setup;
@@ -37,7 +38,7 @@ struct DemoLookupFactory {
     static MetadataLookupContractSetup Create() {
         MetadataLookupContractSetup setup;
         setup.Lookup = std::make_shared<DemoMetadataProvider>();
-        setup.FilmId = "ct:m01";
+        setup.FilmId = "m01";
         setup.FilmSearchText = "Copper Meadow";
         setup.FilmYear = 2012;
         setup.SeriesId = "ct:s01";
@@ -85,7 +86,8 @@ TEST(DemoCatalogue, HoldsFortyFilmsAndEightSeriesWithFullRecords) {
     for (const auto& entry : provider.Catalogue().Titles()) {
         const auto& title = entry.Title;
         SCOPED_TRACE(title.Id());
-        EXPECT_EQ(title.Id().rfind(std::string(CatalogueIdPrefix), 0), 0u);
+        // Series open their details page; films do not.
+        EXPECT_EQ(title.Id().starts_with(CatalogueIdPrefix), entry.IsSeries);
         EXPECT_TRUE(ids.insert(title.Id()).second);
         EXPECT_TRUE(names.insert(title.Name()).second);
         EXPECT_FALSE(title.Description().empty());
@@ -182,10 +184,10 @@ TEST(DemoMetadataProvider, SearchMatchesWordStartsAlternativeNamesAndYears) {
         std::string expectedFirst;
     };
     const std::vector<Case> cases = {
-        {"pod plechovou strechou", std::nullopt, "ct:m16"},
-        {"Pod plechovou střechou", 2006, "ct:m16"},
-        {"ember", 2010, "ct:m13"},
-        {"paper comets", std::nullopt, "ct:m05"},  // the exact name before its sequel
+        {"pod plechovou strechou", std::nullopt, "m16"},
+        {"Pod plechovou střechou", 2006, "m16"},
+        {"ember", 2010, "m13"},
+        {"paper comets", std::nullopt, "m05"},  // the exact name before its sequel
     };
     for (const auto& c : cases) {
         auto titles = provider.SearchFilmsAsync(c.text, c.year, 1, std::nullopt).Result();
@@ -198,6 +200,7 @@ TEST(DemoMetadataProvider, SearchMatchesWordStartsAlternativeNamesAndYears) {
 
 TEST(DemoMetadataProvider, EverySeasonListsItsEpisodes) {
     DemoMetadataProvider provider;
+    std::set<std::string> episodeIds;
     for (const auto& entry : provider.Catalogue().Titles()) {
         if (!entry.IsSeries) continue;
         const std::string id = entry.Title.Id();
@@ -208,7 +211,12 @@ TEST(DemoMetadataProvider, EverySeasonListsItsEpisodes) {
                 auto record = *episode.Episode();
                 EXPECT_EQ(record.Total, static_cast<std::int32_t>(episodes.size()));
                 EXPECT_TRUE(record.Name && !record.Name->empty());
-                EXPECT_EQ(episode.Id(), id);
+                // Each episode has an id of its own, without the catalogue prefix, and the lookup by
+                // id finds it.
+                EXPECT_EQ(episode.Id(), DemoCatalogue::EpisodeId(entry.Stem, season, record.Episode));
+                EXPECT_FALSE(episode.Id().starts_with(CatalogueIdPrefix));
+                EXPECT_TRUE(episodeIds.insert(episode.Id()).second);
+                EXPECT_EQ(provider.GetTitleMediaAsync(episode.Id(), std::nullopt).Result(), episode);
                 auto byKey = provider.GetTitleByKeyAsync(id, season, record.Episode, std::nullopt).Result();
                 ASSERT_TRUE(byKey);
                 EXPECT_EQ(*byKey, episode);
@@ -221,7 +229,7 @@ TEST(DemoMetadataProvider, EverySeasonListsItsEpisodes) {
 TEST(DemoMetadataProvider, GroupAndCreditGridsAndCreditInfo) {
     DemoMetadataProvider provider;
     EXPECT_EQ(Ids(provider.GetGridTitles2Async("g-ember", std::nullopt).Result()),
-              (std::vector<std::string>{"ct:m12", "ct:m13", "ct:m14"}));
+              (std::vector<std::string>{"m12", "m13", "m14"}));
     auto credited = provider.GetGridTitles3Async("p01", std::nullopt).Result();
     ASSERT_FALSE(credited.empty());
     for (const auto& title : credited) {
