@@ -169,8 +169,8 @@
     X(CardOnSavedList, 0, "V mém seznamu", "On my list")                                                       \
     X(CardEpisodeNumbered, 1, "Epizoda {0}", "Episode {0}")                                                    \
     X(CardRunningTime, 2, "{0} · {1} min", "{0} · {1} min")                                                    \
-    X(CardMarkOneSubtitle, 1, "{0} · Bez souborů", "{0} · No files")                                           \
-    X(CardMarkTwoSubtitle, 1, "{0} · Dříve bez souborů", "{0} · No files before")                              \
+    X(CardMarkOneSubtitle, 1, "{0} · Zhlédnuto", "{0} · Watched")                                           \
+    X(CardMarkTwoSubtitle, 1, "{0} · Rozkoukáno", "{0} · In progress")                              \
     X(ColourBlue, 0, "Modrá", "Blue")                                                                          \
     X(ColourRed, 0, "Červená", "Red")                                                                          \
     X(ColourGreen, 0, "Zelená", "Green")                                                                       \

@@ -130,8 +130,9 @@ TEST_F(MainBrowseTest, AFilmCardOpensTheStreamSearchAndASeriesCardItsDetailsPage
         std::shared_ptr<Platform::Object> card;
         std::string component, extraKey;
         bool extraIsName;
-    } cases[] = {{film, StreamSearchActivity::ClassName, StreamSearchActivity::ExtraTitleText, true},
-                 {series, DetailsActivity::ClassName, DetailsActivity::DetailsTitleIdExtra, false}};
+    } cases[] = {// The series first: the stream search goes on to the start gate, which ends this screen.
+                 {series, DetailsActivity::ClassName, DetailsActivity::DetailsTitleIdExtra, false},
+                 {film, StreamSearchActivity::ClassName, StreamSearchActivity::ExtraTitleText, true}};
     for (const auto& c : cases) {
         const auto& title = static_cast<const TitleCardObject&>(*c.card).Model().Title();
         SCOPED_TRACE(title.Id());
