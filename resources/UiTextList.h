@@ -544,6 +544,37 @@
     X(PlayerPlaybackFailureTitle, 0, "Přehrávání selhalo", "Playback failed")                                  \
     X(PlayerDirectLinkFailure, 0, "Video se nepodařilo načíst. Zkontrolujte připojení k internetu.",          \
       "The video could not be loaded. Please check the internet connection.") \
+    /* ---- catalogue ---- */ \
+    X(TitleGridRelatedHeadline, 1, "Podobné tituly: {0}", "Related titles: {0}") \
+    X(TitleGridEmptyTitle, 0, "Žádné podobné tituly", "No related titles") \
+    X(TitleGridEmptyDetail, 0, "K tomuto titulu katalog nic podobného nenabízí.", "The catalogue has nothing related to this title.") \
+    X(TitleGridEmptyGroupTitle, 0, "Kolekce je prázdná", "The collection is empty") \
+    X(TitleGridEmptyGroupDetail, 0, "Katalog k této kolekci nemá žádné tituly.", "The catalogue has no titles for this collection.") \
+    X(TitleGridEmptyCreditTitle, 0, "Žádné tituly", "No titles") \
+    X(TitleGridEmptyCreditDetail, 0, "Katalog k této osobě nemá žádné tituly.", "The catalogue has no titles for this person.") \
+    X(TitleMenuCountriesLabel, 0, "Země", "Countries") \
+    X(TitleMenuLanguagesLabel, 0, "Jazyky", "Languages") \
+    X(TitleMenuGenresLabel, 0, "Žánry", "Genres") \
+    X(TitleMenuGroupTitles, 1, "Tituly kolekce {0}", "Titles of the collection {0}") \
+    X(TitleMenuDetailsUnavailable, 0, "Podrobnosti o titulu nejsou k dispozici.", "The title's details are not available.") \
+    X(TitleLinksDetails, 0, "Podrobnosti", "Details") \
+    X(TitleLinksTrailer, 0, "Upoutávka", "Trailer") \
+    X(TitleLinksLookingForTrailer, 0, "Hledám upoutávku…", "Looking for the trailer…") \
+    X(TitleLinksTrailerTitle, 2, "{0} – {1}", "{0} – {1}") \
+    X(TitleLinksTrailerTitleShort, 1, "{0} – upoutávka", "{0} – trailer") \
+    X(TitleLinksOpeningBrowser, 0, "Otevírám prohlížeč…", "Opening the browser…") \
+    X(TitleLinksNoBrowser, 0, "Není k dispozici žádný prohlížeč", "No browser is available") \
+    X(CatalogueOptionTitleGrid, 0, "Podobné tituly", "Related titles") \
+    X(CatalogueOptionStreamSearch, 0, "Hledat soubory", "Search for files") \
+    X(CatalogueOptionTitleAction, 0, "Zapomenout výsledek hledání", "Forget the search result") \
+    X(CatalogueOptionMark, 0, "Přidat do seznamu", "Add to the list") \
+    X(CatalogueOptionUnmark, 0, "Odebrat ze seznamu", "Remove from the list") \
+    X(CatalogueUnmarkConfirmTitle, 0, "Odebrat ze seznamu?", "Remove from the list?") \
+    X(CatalogueUnmarkConfirmMessage, 1, "Titul {0} bude odebrán ze seznamu i z historie sledování.", "{0} will be removed from the list and the viewing history.") \
+    X(CatalogueUnmarkConfirmButton, 0, "Odebrat", "Remove") \
+    X(CatalogueMarkedToast, 0, "Přidáno do seznamu", "Added to the list") \
+    X(CatalogueUnmarkedToast, 0, "Odebráno ze seznamu", "Removed from the list") \
+    X(CatalogueActionFailed, 0, "Akce se nepovedla, zkuste to prosím znovu", "The action failed, please try again") \
     /* ---- details ---- */ \
     X(DetailsActionsRowTitle, 0, "Akce", "Actions") \
     X(DetailsUnavailableTitle, 0, "Seriál není k dispozici", "The series is not available") \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/catalogue/TitleGridActivity.h"
 #include "app/details/DetailsActivity.h"
 #include "app/host/LibraryTasks.h"
 #include "app/host/MainApplication.h"
@@ -423,11 +424,7 @@ void DetailsFragment::OnItemClicked(const std::shared_ptr<Platform::Object>& ite
 
 void DetailsFragment::OpenRelatedTitles(Platform::Activity& activity, const std::string& titleId,
                                         const std::string& title) {
-    // The title grid of the related titles opens here once that screen is part of the build
-    // (its start: the activity, the series id and the page title).
-    (void)activity;
-    PageLogger().Information("The related titles of {TitleId} ({Title}) have no screen in this build yet", titleId,
-                             title);
+    TitleGridActivity::Start(&activity, titleId, title);
 }
 
 void DetailsFragment::PlayEpisode(const std::optional<Core::PlaybackEntry>& entry) {

@@ -29,6 +29,7 @@
 #include "app/player/PlayerActivity.h"
 #include "app/tvhome/JobNotificationService.h"
 #include "app/host/WebLinkOpener.h"
+#include "app/catalogue/TitleGridActivity.h"
 #include "app/settings/SettingsScreens.h"
 #include "app/settings/ManualUpdateCheck.h"
 #include "app/player/PlayerActivity.h"
@@ -246,6 +247,7 @@ void MainApplication::RegisterActivities() {
     registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
     registry.RegisterComponent(JobNotificationService::ClassName, "service");
     registry.RegisterActivity<PlayerActivity>(PlayerActivity::ClassName);
+    registry.RegisterActivity<TitleGridActivity>(TitleGridActivity::ClassName);
     registry.RegisterActivity<DetailsActivity>(DetailsActivity::ClassName);
     PendingScreenActivity::RegisterStandIns();
 }

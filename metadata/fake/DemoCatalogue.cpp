@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "core/catalogue/CatalogueIdPrefix.h"
-#include "core/search/EpisodeCode.h"
 
 namespace Tavro::Metadata::Fake {
 
@@ -305,8 +304,7 @@ DemoCatalogue::DemoCatalogue(std::optional<std::string> artworkFolder) {
     for (const auto& row : Films()) {
         const std::string stem = row.Stem;
         CatalogTitleVariant variant;
-        // Films have no details page: their ids go without the catalogue prefix.
-        variant.Id = stem;
+        variant.Id = FilmId(stem);
         variant.Name = row.Name;
         if (row.AlternativeName) variant.AlternativeName = row.AlternativeName;
         variant.Description = row.Description;
@@ -340,7 +338,7 @@ DemoCatalogue::DemoCatalogue(std::optional<std::string> artworkFolder) {
     for (const auto& row : Series()) {
         const std::string stem = row.Stem;
         CatalogTitleVariant variant;
-        variant.Id = std::string(Core::CatalogueIdPrefix) + stem;
+        variant.Id = SeriesId(stem);
         variant.Name = row.Name;
         variant.Description = row.Description;
         variant.PosterUri = Artwork(artworkFolder, PosterFileName(stem));
@@ -383,27 +381,70 @@ DemoCatalogue::DemoCatalogue(std::optional<std::string> artworkFolder) {
     for (const auto& [id, name] : SeriesGenres()) m_seriesCategories.push_back({name, id});
 }
 
-std::string DemoCatalogue::EpisodeId(const std::string& seriesStem, std::int32_t season, std::int32_t episode) {
-    return seriesStem + "-" + Core::EpisodeCode::Format(season, episode);
+namespace {
+
+constexpr std::string_view FilmPrefix = "movie:";
+constexpr std::string_view EpisodePrefix = "episode:";
+
+struct EpisodeKey {
+    std::string SeriesStem;
+    std::int32_t Season = 0;
+    std::int32_t Episode = 0;
+};
+
+// "episode:<stem>:<season>:<episode>" with positive decimal numbers, or none.
+std::optional<EpisodeKey> ParseEpisodeId(const std::string& id) {
+    if (!id.starts_with(EpisodePrefix)) return std::nullopt;
+    const std::string rest = id.substr(EpisodePrefix.size());
+    const auto second = rest.rfind(':');
+    if (second == std::string::npos || second == 0) return std::nullopt;
+    const auto first = rest.rfind(':', second - 1);
+    if (first == std::string::npos || first == 0) return std::nullopt;
+    auto number = [](std::string_view text) -> std::optional<std::int32_t> {
+        if (text.empty() || text.size() > 4) return std::nullopt;
+        std::int32_t value = 0;
+        for (char c : text) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        return value > 0 ? std::optional<std::int32_t>(value) : std::nullopt;
+    };
+    const auto season = number(std::string_view(rest).substr(first + 1, second - first - 1));
+    const auto episode = number(std::string_view(rest).substr(second + 1));
+    if (!season || !episode) return std::nullopt;
+    return EpisodeKey{rest.substr(0, first), *season, *episode};
 }
 
-std::optional<CatalogTitle> DemoCatalogue::FindEpisode(const std::string& id) const {
-    const auto dash = id.find('-');
-    if (dash == std::string::npos) return std::nullopt;
-    const DemoTitle* series = Find(std::string(Core::CatalogueIdPrefix) + id.substr(0, dash));
-    if (!series || !series->IsSeries) return std::nullopt;
-    for (std::int32_t season = 1; season <= static_cast<std::int32_t>(series->EpisodesPerSeason.size()); ++season) {
-        for (auto& episode : Episodes(*series, season)) {
-            if (episode.Id() == id) return episode;
-        }
-    }
-    return std::nullopt;
+}  // namespace
+
+std::string DemoCatalogue::FilmId(const std::string& stem) { return std::string(FilmPrefix) + stem; }
+
+std::string DemoCatalogue::SeriesId(const std::string& stem) { return std::string(Core::CatalogueIdPrefix) + stem; }
+
+std::string DemoCatalogue::EpisodeId(const std::string& seriesStem, std::int32_t season, std::int32_t episode) {
+    return std::string(EpisodePrefix) + seriesStem + ":" + std::to_string(season) + ":" + std::to_string(episode);
 }
 
 const DemoTitle* DemoCatalogue::Find(const std::string& id) const {
     auto found = std::find_if(m_titles.begin(), m_titles.end(),
                               [&](const DemoTitle& title) { return title.Title.Id() == id; });
     return found == m_titles.end() ? nullptr : &*found;
+}
+
+const DemoTitle* DemoCatalogue::FindOrSeriesOf(const std::string& id) const {
+    if (const auto key = ParseEpisodeId(id)) return Find(SeriesId(key->SeriesStem));
+    return Find(id);
+}
+
+std::optional<Core::CatalogTitle> DemoCatalogue::FindEpisode(const std::string& id) const {
+    const auto key = ParseEpisodeId(id);
+    if (!key) return std::nullopt;
+    const DemoTitle* series = Find(SeriesId(key->SeriesStem));
+    if (!series) return std::nullopt;
+    for (auto& episode : Episodes(*series, key->Season)) {
+        if (episode.Episode()->Episode == key->Episode) return episode;
+    }
+    return std::nullopt;
 }
 
 std::vector<CatalogTitle> DemoCatalogue::Episodes(const DemoTitle& series, std::int32_t season) const {
@@ -420,7 +461,6 @@ std::vector<CatalogTitle> DemoCatalogue::Episodes(const DemoTitle& series, std::
         const std::uint32_t line = (seed + static_cast<std::uint32_t>(season + number * 3)) % 8;
         std::string name = std::string("The ") + kEpisodeAdjectives[a] + " " + kEpisodeNouns[n];
         CatalogTitleVariant variant = base;
-        // Each episode has an id of its own, so its viewing history is its own.
         variant.Id = EpisodeId(series.Stem, season, number);
         variant.Description = kEpisodeLines[line];
         variant.RuntimeMinutes = base.RuntimeMinutes.value_or(45) - 3 + static_cast<std::int32_t>((seed + number) % 7);

@@ -49,12 +49,18 @@ public:
     const std::vector<Core::CatalogSection>& FilmCategories() const { return m_filmCategories; }
     const std::vector<Core::CatalogSection>& SeriesCategories() const { return m_seriesCategories; }
 
-    const DemoTitle* Find(const std::string& id) const;
-    // An episode by its own id (EpisodeId), none for any other id.
-    std::optional<Core::CatalogTitle> FindEpisode(const std::string& id) const;
-    // The id of an episode: the series' stem and the episode code ("s01-S01E02"), without the
-    // catalogue prefix (an episode has no details page of its own).
+    // Title ids: a film "movie:<stem>", a series CatalogueIdPrefix + stem (only series have a
+    // details page), an episode "episode:<series stem>:<season>:<episode>", each its own entry.
+    static std::string FilmId(const std::string& stem);
+    static std::string SeriesId(const std::string& stem);
     static std::string EpisodeId(const std::string& seriesStem, std::int32_t season, std::int32_t episode);
+
+    // The film or series with exactly this id.
+    const DemoTitle* Find(const std::string& id) const;
+    // The film or series with this id, or the series an episode id belongs to.
+    const DemoTitle* FindOrSeriesOf(const std::string& id) const;
+    // The episode an episode id names, when its series has that season and episode.
+    std::optional<Core::CatalogTitle> FindEpisode(const std::string& id) const;
     // The episodes of one season of a series (empty when there is no such season).
     std::vector<Core::CatalogTitle> Episodes(const DemoTitle& series, std::int32_t season) const;
 

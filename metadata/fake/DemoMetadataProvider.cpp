@@ -326,7 +326,7 @@ Core::Task<DemoMetadataProvider::TitleList> DemoMetadataProvider::GetGridTitlesA
     RequireText(titleId, "titleId");
     cancellationToken.ThrowIfCancellationRequested();
     TitleList titles;
-    const DemoTitle* seed = m_catalogue.Find(titleId);
+    const DemoTitle* seed = m_catalogue.FindOrSeriesOf(titleId);
     if (!seed) co_return titles;
     const auto seedGenres = seed->Title.Genres();
     std::vector<std::pair<const DemoTitle*, std::size_t>> scored;
@@ -460,8 +460,9 @@ Core::Task<std::optional<CatalogTitle>> DemoMetadataProvider::GetTitleMediaAsync
     std::string titleId, Language, CancellationToken cancellationToken) {
     RequireText(titleId, "titleId");
     cancellationToken.ThrowIfCancellationRequested();
+    if (auto episode = m_catalogue.FindEpisode(titleId)) co_return episode;
     const DemoTitle* title = m_catalogue.Find(titleId);
-    if (!title) co_return m_catalogue.FindEpisode(titleId);
+    if (!title) co_return std::nullopt;
     co_return title->Title;
 }
 
@@ -469,7 +470,7 @@ Core::Task<std::optional<Core::TitleIdentifiers>> DemoMetadataProvider::LookUpTi
     std::string titleId, CancellationToken cancellationToken) {
     RequireText(titleId, "titleId");
     cancellationToken.ThrowIfCancellationRequested();
-    const DemoTitle* title = m_catalogue.Find(titleId);
+    const DemoTitle* title = m_catalogue.FindOrSeriesOf(titleId);
     if (!title) co_return std::nullopt;
     Core::TitleIdentifiers identifiers;
     identifiers.PrimaryId = "demo-" + title->Stem;
@@ -482,7 +483,7 @@ Core::Task<std::vector<Core::TrailerVideo>> DemoMetadataProvider::GetTitleLinksA
     RequireText(titleId, "titleId");
     cancellationToken.ThrowIfCancellationRequested();
     std::vector<Core::TrailerVideo> videos;
-    const DemoTitle* title = m_catalogue.Find(titleId);
+    const DemoTitle* title = m_catalogue.FindOrSeriesOf(titleId);
     if (title) videos.push_back(Core::TrailerVideo{"Demo", "trailer-" + title->Stem, "Trailer", std::nullopt});
     co_return videos;
 }

@@ -12,6 +12,8 @@
 #include "core/catalogue/CatalogueIdPrefix.h"
 #include "app/host/GlobalErrorHandler.h"
 #include "core/diagnostics/CrashReport.h"
+#include "core/settingobjects/BrowseContentSetting.h"
+#include "core/testing/FakeMetadataProvider.h"
 #include "app/host/LauncherGates.h"
 #include "app/streamsearch/StreamSearchActivity.h"
 #include "app/tests/host/HostFixture.h"
@@ -224,6 +226,149 @@ TEST_F(MainBrowseTest, StartSetsTheFlagsAndTheTextExtra) {
         ASSERT_TRUE(activity);
     }
     EXPECT_THROW(MainBrowseActivity::Start(nullptr, true), Core::ArgumentNullException);
+}
+
+// The rows over a scripted provider: every catalogue list serves one title of its own.
+class MainBrowseRowsTest : public MainBrowseTest {
+protected:
+    using List = Core::Testing::FakeMetadataProvider::List;
+    std::shared_ptr<Core::Testing::FakeMetadataProvider> metadata = std::make_shared<Core::Testing::FakeMetadataProvider>();
+
+    void SetUp() override {
+        MainBrowseTest::SetUp();
+        int n = 0;
+        for (auto list : {List::Featured0, List::Featured1, List::SecondFeatured, List::RowList1, List::RowList2,
+                          List::RowList3, List::RowList4, List::RowList5, List::RowList6}) {
+            metadata->SetList(list, {Title("movie:" + std::to_string(++n))});
+        }
+        metadata->SetList(List::SecondFeatured, {Title("movie:regional")}, "cz");
+        moreRegistrations = [this](Core::ServiceCollection& services) {
+            services.AddSingleton<Core::IMetadataProvider>(metadata);
+        };
+    }
+
+    static Core::CatalogTitle Title(const std::string& id) {
+        Core::CatalogTitleVariant variant;
+        variant.Id = id;
+        variant.Name = "Title " + id;
+        return Core::CatalogTitle({variant});
+    }
+
+    // Rebuilds the rows and waits for the new run's actions row.
+    bool Reload(MainBrowseFragment& fragment) {
+        auto run = fragment.LoadRowsAsync();
+        return WaitForRows(fragment);
+    }
+
+    static std::size_t Count(const std::vector<std::int64_t>& ids, std::int64_t id) {
+        return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), id));
+    }
+};
+
+TEST_F(MainBrowseRowsTest, AFailingListLeavesOutOnlyItsRows) {
+    using Id = MainRowHeaderId;
+    const std::vector<std::int64_t> all = {Id::CatalogueA, Id::CatalogueB, Id::CatalogueC, Id::CatalogueE, Id::CatalogueF,
+                                           Id::CatalogueG, Id::CatalogueH, Id::CatalogueI, Id::CatalogueJ};
+    struct Case {
+        std::string operation;
+        std::vector<std::int64_t> missing;
+        std::vector<std::string_view> keys;
+    };
+    const std::vector<Case> cases = {
+        {"", {}, {}},
+        {"GetRowList2Async", {Id::CatalogueF}, {Core::MainRowKeys::CatalogueF}},
+        {"GetFeaturedListAsync", {Id::CatalogueA, Id::CatalogueB}, {Core::MainRowKeys::CatalogueA, Core::MainRowKeys::CatalogueB}},
+        {"GetRowList6Async", {Id::CatalogueJ}, {Core::MainRowKeys::CatalogueJ}},
+    };
+    auto activity = OpenBrowse();
+    auto fragment = Fragment(*activity);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        logs->Clear();
+        if (!c.operation.empty()) metadata->SetFailure(c.operation, std::make_exception_ptr(std::runtime_error("offline")));
+        ASSERT_TRUE(Reload(*fragment));
+        const auto ids = HeaderIds(*fragment);
+        for (auto id : all) {
+            const bool missing = std::find(c.missing.begin(), c.missing.end(), id) != c.missing.end();
+            EXPECT_EQ(Count(ids, id), missing ? 0u : 1u) << "row " << id;
+        }
+        EXPECT_EQ(ids.back(), Id::Actions) << "the settings stay reachable";
+        for (auto key : c.keys) EXPECT_TRUE(LogsContain("The row " + std::string(key) + " was left out")) << key;
+        if (!c.operation.empty()) metadata->SetFailure(c.operation, nullptr);
+    }
+}
+
+TEST_F(MainBrowseRowsTest, TheRegionRowNeedsARegion) {
+    auto activity = OpenBrowse();
+    auto fragment = Fragment(*activity);
+    ASSERT_TRUE(WaitForRows(*fragment));
+    EXPECT_EQ(Count(HeaderIds(*fragment), MainRowHeaderId::CatalogueLanguage), 0u);
+
+    auto settings = Services()->GetRequiredService<Core::IAppSettings>();
+    Core::BrowseContentSetting(settings).SetAsync("cz").Wait();
+    ASSERT_TRUE(Reload(*fragment));
+    const auto ids = HeaderIds(*fragment);
+    ASSERT_EQ(Count(ids, MainRowHeaderId::CatalogueLanguage), 1u);
+    const auto at = std::find(ids.begin(), ids.end(), MainRowHeaderId::CatalogueLanguage) - ids.begin();
+    auto row = std::dynamic_pointer_cast<Platform::ListRow>(fragment->RowsAdapter()->Get(static_cast<int>(at)));
+    ASSERT_TRUE(row);
+    const auto& card = static_cast<const TitleCardObject&>(*row->GetAdapter()->Get(0));
+    EXPECT_EQ(card.Model().Title().Id(), "movie:regional");
+    EXPECT_NE(row->GetHeaderItem()->GetName().find(*MainBrowseFragment::LanguageLabel("cz")), std::string::npos);
+}
+
+TEST_F(MainBrowseRowsTest, OverlappingRunsShowEveryRowOnce) {
+    auto activity = OpenBrowse();
+    auto fragment = Fragment(*activity);
+    ASSERT_TRUE(WaitForRows(*fragment));
+    const auto once = HeaderIds(*fragment);
+    auto first = fragment->LoadRowsAsync();
+    auto second = fragment->LoadRowsAsync();
+    auto third = fragment->LoadRowsAsync();
+    ASSERT_TRUE(WaitForRows(*fragment));
+    // Let any superseded run finish its remaining steps: it must add nothing.
+    for (int i = 0; i < 50; ++i) {
+        harness->RunUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(HeaderIds(*fragment), once);
+}
+
+TEST_F(MainBrowseRowsTest, SelectionComesBackToItsRowOrTheNearestOne) {
+    auto activity = OpenBrowse();
+    auto fragment = Fragment(*activity);
+    ASSERT_TRUE(WaitForRows(*fragment));
+    const auto ids = HeaderIds(*fragment);
+    const auto indexOf = [&](std::int64_t id) {
+        return static_cast<int>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+    };
+    const auto lastCard = [&](int row) {
+        return std::dynamic_pointer_cast<Platform::ListRow>(fragment->RowsAdapter()->Get(row))->GetAdapter()->Size() - 1;
+    };
+    struct Case {
+        const char* name;
+        RowLocation location;
+        int row;
+        int card;
+    };
+    const int rowF = indexOf(MainRowHeaderId::CatalogueF);
+    const int lastRow = static_cast<int>(ids.size()) - 1;
+    const std::vector<Case> cases = {
+        {"same header, card index cut to the row", {MainRowHeaderId::CatalogueF, 0, 40}, rowF, lastCard(rowF)},
+        {"header gone, row index kept, first card", {MainRowHeaderId::History, 2, 3}, 2, 0},
+        {"header gone, row index clamped", {MainRowHeaderId::History, 500, 3}, lastRow, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fragment->RestoreSelection(c.location);
+        harness->RunUntilIdle();
+        EXPECT_EQ(fragment->GetSelectedPosition(), c.row);
+        const auto captured = fragment->CaptureSelection();
+        ASSERT_TRUE(captured);
+        EXPECT_EQ(captured->RowIndex, c.row);
+        EXPECT_EQ(captured->HeaderId, ids[static_cast<std::size_t>(c.row)]);
+        EXPECT_EQ(captured->ItemIndex, c.card);
+    }
 }
 
 TEST(MainBrowseLanguageLabel, KnownCodesAreNamedOthersPassUnchanged) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/catalogue/TitleGridActivity.h"
 #include "app/details/DetailsActivity.h"
 #include "app/details/DetailsFragment.h"
 #include "app/host/PendingScreenActivity.h"
@@ -536,6 +537,20 @@ TEST_F(DetailsTest, ClicksOnContinueAndRelatedWithoutTargetsDoNothing) {
     fragment->OnItemClicked(ActionCard(*fragment, DetailsFragment::ContinueActionId));
     harness->RunUntilIdle();
     EXPECT_EQ(harness->StartedIntents().size(), before);
+}
+
+TEST_F(DetailsTest, TheRelatedCardOpensTheGridOfTheSeries) {
+    Script(1, {{1, 2}});
+    auto activity = Open(SeriesId, "");
+    auto fragment = FragmentOf(activity);
+    ASSERT_TRUE(Loaded(activity));
+    fragment->OnItemClicked(ActionCard(*fragment, DetailsFragment::RelatedTitlesActionId));
+    harness->RunUntilIdle();
+    const auto grids = Started(TitleGridActivity::ClassName);
+    ASSERT_EQ(grids.size(), 1u);
+    EXPECT_EQ(grids[0].GetStringExtra(TitleGridActivity::TitleGridKeyExtra), SeriesId);
+    // The page title is the series' name once it has loaded, even when the start gave none.
+    EXPECT_EQ(grids[0].GetStringExtra(TitleGridActivity::TitleGridTitleExtra), "Lantern");
 }
 
 TEST_F(DetailsTest, AnEpisodeCardPlaysThatEpisodeFromTheSecondaryScreen) {

@@ -16,7 +16,6 @@
 
 using namespace Tavro::Core;
 using namespace Tavro::Core::Testing::Contract;
-using Tavro::Metadata::Fake::DemoCatalogue;
 using Tavro::Metadata::Fake::DemoMediaFolder;
 using Tavro::Metadata::Fake::DemoMetadataProvider;
 
@@ -27,7 +26,7 @@ struct DemoProviderFactory {
         MetadataProviderContractSetup setup;
         setup.Provider = std::make_shared<DemoMetadataProvider>();
         setup.Language = "en-US";
-        setup.FilmId = "m01";
+        setup.FilmId = "movie:m01";
         setup.SeriesId = "ct:s01";
         setup.SeriesSeason = 2;
         return setup;
@@ -38,7 +37,7 @@ struct DemoLookupFactory {
     static MetadataLookupContractSetup Create() {
         MetadataLookupContractSetup setup;
         setup.Lookup = std::make_shared<DemoMetadataProvider>();
-        setup.FilmId = "m01";
+        setup.FilmId = "movie:m01";
         setup.FilmSearchText = "Copper Meadow";
         setup.FilmYear = 2012;
         setup.SeriesId = "ct:s01";
@@ -86,8 +85,9 @@ TEST(DemoCatalogue, HoldsFortyFilmsAndEightSeriesWithFullRecords) {
     for (const auto& entry : provider.Catalogue().Titles()) {
         const auto& title = entry.Title;
         SCOPED_TRACE(title.Id());
-        // Series open their details page; films do not.
+        // Only series have a details page, so only they carry the catalogue prefix.
         EXPECT_EQ(title.Id().starts_with(CatalogueIdPrefix), entry.IsSeries);
+        EXPECT_EQ(title.Id().starts_with("movie:"), !entry.IsSeries);
         EXPECT_TRUE(ids.insert(title.Id()).second);
         EXPECT_TRUE(names.insert(title.Name()).second);
         EXPECT_FALSE(title.Description().empty());
@@ -184,10 +184,10 @@ TEST(DemoMetadataProvider, SearchMatchesWordStartsAlternativeNamesAndYears) {
         std::string expectedFirst;
     };
     const std::vector<Case> cases = {
-        {"pod plechovou strechou", std::nullopt, "m16"},
-        {"Pod plechovou střechou", 2006, "m16"},
-        {"ember", 2010, "m13"},
-        {"paper comets", std::nullopt, "m05"},  // the exact name before its sequel
+        {"pod plechovou strechou", std::nullopt, "movie:m16"},
+        {"Pod plechovou střechou", 2006, "movie:m16"},
+        {"ember", 2010, "movie:m13"},
+        {"paper comets", std::nullopt, "movie:m05"},  // the exact name before its sequel
     };
     for (const auto& c : cases) {
         auto titles = provider.SearchFilmsAsync(c.text, c.year, 1, std::nullopt).Result();
@@ -200,10 +200,10 @@ TEST(DemoMetadataProvider, SearchMatchesWordStartsAlternativeNamesAndYears) {
 
 TEST(DemoMetadataProvider, EverySeasonListsItsEpisodes) {
     DemoMetadataProvider provider;
-    std::set<std::string> episodeIds;
     for (const auto& entry : provider.Catalogue().Titles()) {
         if (!entry.IsSeries) continue;
         const std::string id = entry.Title.Id();
+        std::set<std::string> episodeIds;
         for (std::int32_t season = 1; season <= *entry.Title.SeasonCount(); ++season) {
             auto episodes = provider.GetSeasonEpisodesAsync(id, season, std::nullopt).Result();
             ASSERT_FALSE(episodes.empty()) << id << " season " << season;
@@ -211,12 +211,13 @@ TEST(DemoMetadataProvider, EverySeasonListsItsEpisodes) {
                 auto record = *episode.Episode();
                 EXPECT_EQ(record.Total, static_cast<std::int32_t>(episodes.size()));
                 EXPECT_TRUE(record.Name && !record.Name->empty());
-                // Each episode has an id of its own, without the catalogue prefix, and the lookup by
-                // id finds it.
-                EXPECT_EQ(episode.Id(), DemoCatalogue::EpisodeId(entry.Stem, season, record.Episode));
-                EXPECT_FALSE(episode.Id().starts_with(CatalogueIdPrefix));
+                // Each episode is an entry of its own, so watching one never marks its season.
+                EXPECT_EQ(episode.Id(), "episode:" + entry.Stem + ":" + std::to_string(season) + ":" +
+                                            std::to_string(record.Episode));
                 EXPECT_TRUE(episodeIds.insert(episode.Id()).second);
-                EXPECT_EQ(provider.GetTitleMediaAsync(episode.Id(), std::nullopt).Result(), episode);
+                auto media = provider.GetTitleMediaAsync(episode.Id(), std::nullopt).Result();
+                ASSERT_TRUE(media);
+                EXPECT_EQ(*media, episode);
                 auto byKey = provider.GetTitleByKeyAsync(id, season, record.Episode, std::nullopt).Result();
                 ASSERT_TRUE(byKey);
                 EXPECT_EQ(*byKey, episode);
@@ -226,10 +227,27 @@ TEST(DemoMetadataProvider, EverySeasonListsItsEpisodes) {
     }
 }
 
+TEST(DemoMetadataProvider, EpisodeIdsThatNameNoEpisodeFindNothing) {
+    DemoMetadataProvider provider;
+    const auto& series = *std::find_if(provider.Catalogue().Titles().begin(), provider.Catalogue().Titles().end(),
+                                       [](const auto& entry) { return entry.IsSeries; });
+    const std::string stem = series.Stem;
+    for (const std::string& id : std::vector<std::string>{"episode:" + stem + ":1:99", "episode:" + stem + ":0:1", "episode:" + stem + ":1",
+                                 "episode:" + stem + ":x:1", "episode:nothing:1:1", "episode::1:1", "episode:"}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(provider.GetTitleMediaAsync(id, std::nullopt).Result());
+    }
+    // Look-ups that work per title answer an episode with its series.
+    const std::string episode = "episode:" + stem + ":1:1";
+    EXPECT_EQ(provider.GetTitleLinksAsync(episode).Result().size(), 1u);
+    EXPECT_EQ(provider.LookUpTitleAsync(episode).Result(), provider.LookUpTitleAsync(series.Title.Id()).Result());
+    EXPECT_FALSE(provider.GetSeriesAsync(episode, std::nullopt).Result()) << "an episode is no series";
+}
+
 TEST(DemoMetadataProvider, GroupAndCreditGridsAndCreditInfo) {
     DemoMetadataProvider provider;
     EXPECT_EQ(Ids(provider.GetGridTitles2Async("g-ember", std::nullopt).Result()),
-              (std::vector<std::string>{"m12", "m13", "m14"}));
+              (std::vector<std::string>{"movie:m12", "movie:m13", "movie:m14"}));
     auto credited = provider.GetGridTitles3Async("p01", std::nullopt).Result();
     ASSERT_FALSE(credited.empty());
     for (const auto& title : credited) {
