@@ -575,6 +575,198 @@
     X(CatalogueMarkedToast, 0, "Přidáno do seznamu", "Added to the list") \
     X(CatalogueUnmarkedToast, 0, "Odebráno ze seznamu", "Removed from the list") \
     X(CatalogueActionFailed, 0, "Akce se nepovedla, zkuste to prosím znovu", "The action failed, please try again") \
+    /* ---- main browse card menus ---- */ \
+    X(BrowseMenuPlay, 0, "Přehrát", "Play") \
+    X(BrowseMenuPlayFromStart, 0, "Přehrát od začátku", "Play from the beginning") \
+    X(BrowseMenuWatchAgain, 0, "Pustit znovu od začátku", "Watch again from the beginning") \
+    X(BrowseMenuPlayWatched, 0, "Přehrát od posledního místa", "Play from where it stopped") \
+    X(BrowseMenuMarkWatched, 0, "Označit jako zhlédnuté", "Mark as watched") \
+    X(BrowseMenuMarkUnwatched, 0, "Označit jako nezhlédnuté", "Mark as not watched") \
+    X(BrowseMenuChooseTitle, 0, "Vybrat titul", "Choose the title") \
+    X(BrowseMenuClearTitle, 0, "Zrušit přiřazený titul", "Clear the title") \
+    X(BrowseMenuRefreshTitle, 0, "Obnovit údaje titulu", "Refresh the title") \
+    X(BrowseMenuSearchTitle, 0, "Hledat titul", "Search for the title") \
+    X(BrowseMenuNextEpisode, 0, "Další díl", "Next episode") \
+    X(BrowseMenuPreviousEpisode, 0, "Předchozí díl", "Previous episode") \
+    X(BrowseMenuNextSeason, 0, "Další řada", "Next season") \
+    X(BrowseMenuPreviousSeason, 0, "Předchozí řada", "Previous season") \
+    X(BrowseMenuDeleteHistory, 0, "Smazat z historie", "Delete from the history") \
+    X(BrowseMenuDeleteSaved, 0, "Odebrat ze seznamu", "Remove from the list") \
+    X(BrowseMenuDeleteTitle, 0, "Smazat?", "Delete?") \
+    X(BrowseMenuDeleteConfirm, 0, "Smazat", "Delete") \
+    X(BrowseMenuDeleteHistoryMessage, 1, "{0} bude smazán z historie sledování.", "{0} will be deleted from the viewing history.") \
+    X(BrowseMenuDeleteSavedMessage, 1, "{0} bude odebrán z vašeho seznamu.", "{0} will be removed from your list.") \
+    X(BrowseMenuDeleteSearch, 0, "Smazat hledání", "Delete the search") \
+    X(BrowseMenuDeleteSearchTitle, 0, "Smazat hledání?", "Delete the search?") \
+    X(BrowseMenuDeleteSearchMessage, 1, "Hledání „{0}“ bude smazáno.", "The search \"{0}\" will be deleted.") \
+    X(BrowseTitleCleared, 1, "Titul u {0} byl zrušen", "The title of {0} was cleared") \
+    X(BrowseSavedRemoved, 0, "Odebráno ze seznamu", "Removed from the list") \
+    X(BrowseEntrySaveFailed, 0, "Změnu se nepodařilo uložit", "The change could not be saved") \
+    X(BrowseJobPause, 0, "Pozastavit", "Pause") \
+    X(BrowseJobResume, 0, "Pokračovat", "Resume") \
+    X(BrowseJobRemove, 0, "Odstranit", "Remove") \
+    X(BrowseJobRemoveTitle, 0, "Odstranit stahování?", "Remove the download?") \
+    X(BrowseJobRemoveMessage, 1, "Stahování {0} bude zrušeno a stažený soubor smazán.", "The download of {0} will be cancelled and the downloaded file deleted.") \
+    X(BrowseJobPaused, 0, "Stahování pozastaveno", "Download paused") \
+    X(BrowseJobResumed, 0, "Stahování pokračuje", "Download resumed") \
+    X(BrowseJobNotResumed, 0, "Stahování se nepodařilo obnovit", "The download could not be resumed") \
+    X(BrowseJobRemoved, 0, "Stahování odstraněno", "Download removed")                                         \
+    /* ---- player: reactions, keys, options menu, tracks ---- */ \
+    X(PlayerPlayingGlyph, 0, "‖", "‖") \
+    X(PlayerBuffering, 0, "Načítám data…", "Buffering…") \
+    X(PlayerPlaybackError, 0, "Přehrávání se přerušilo chybou.", "Playback stopped with an error.") \
+    X(PlayerRemainingHoursMinutes, 2, "zbývá {0} h {1} min", "{0} h {1} min left") \
+    X(PlayerRemainingHours, 1, "zbývá {0} h", "{0} h left") \
+    X(PlayerRemainingMinutes, 1, "zbývá {0} min", "{0} min left") \
+    X(PlayerEndsAt, 1, "konec v {0}", "ends at {0}") \
+    X(PlayerRuntime, 1, "{0} min", "{0} min") \
+    X(PlayerRatingFirst, 1, "Hodnocení {0}", "Rating {0}") \
+    X(PlayerRatingSecond, 1, "Diváci {0}", "Audience {0}") \
+    X(PlayerRatingFallback, 1, "★ {0}", "★ {0}") \
+    X(PlayerUnsupportedFormat, 1, "Displej možná neumí zobrazit {0}.", "The display may not show {0}.") \
+    X(PlayerTryOtherSource, 0, "Zkusit jiný zdroj", "Try another source") \
+    X(PlayerReloadHere, 0, "Načíst znovu tady", "Reload here") \
+    X(PlayerLeave, 0, "Odejít", "Leave") \
+    X(PlayerSeekStepSeconds, 1, "{0} s", "{0} s") \
+    X(PlayerSeekStepMinutes, 1, "{0} min", "{0} min") \
+    X(PlayerSeekPreview, 2, "skok {0} → {1}", "step {0} → {1}") \
+    X(PlayerOptionsTitle, 0, "Možnosti přehrávání", "Playback options") \
+    X(PlayerRestart, 0, "Přehrát od začátku", "Play from the beginning") \
+    X(PlayerAudioTrack, 0, "Zvuková stopa", "Audio track") \
+    X(PlayerSubtitles, 0, "Titulky", "Subtitles") \
+    X(PlayerChapters, 0, "Kapitoly", "Chapters") \
+    X(PlayerPassthroughFormat, 1, "Průchod zvuku: {0}", "Audio pass-through: {0}") \
+    X(PlayerPassthroughOff, 0, "vypnuto", "off") \
+    X(PlayerPassthroughAuto, 0, "podle souboru", "by file") \
+    X(PlayerPassthroughAlways, 0, "vždy", "always") \
+    X(PlayerPassthroughPickerTitle, 0, "Průchod zvuku", "Audio pass-through") \
+    X(PlayerPassthroughChanged, 1, "Průchod zvuku: {0}. Načítám znovu…", "Audio pass-through: {0}. Reloading…") \
+    X(PlayerSpeedFormat, 1, "Rychlost: {0}", "Speed: {0}") \
+    X(PlayerSpeedUnavailable, 0, "Rychlost nelze měnit", "Speed cannot be changed") \
+    X(PlayerSpeedLocked, 0, "Při průchodu zvuku do zesilovače nelze rychlost přehrávání měnit.", "While the audio passes through to the receiver the speed cannot be changed.") \
+    X(PlayerRatePickerTitle, 0, "Rychlost přehrávání", "Playback speed") \
+    X(PlayerAutoNextFormat, 1, "Další díl automaticky: {0}", "Next episode automatically: {0}") \
+    X(PlayerOn, 0, "zapnuto", "on") \
+    X(PlayerOff, 0, "vypnuto", "off") \
+    X(PlayerSubtitleSearch, 0, "Hledat titulky", "Search subtitles") \
+    X(PlayerSubtitleSearchOther, 0, "Hledat jiné titulky", "Search other subtitles") \
+    X(PlayerSubtitleDelay, 0, "Posun titulků", "Subtitle delay") \
+    X(PlayerSubtitleDelayValue, 1, "Posun titulků: {0}", "Subtitle delay: {0}") \
+    X(PlayerSubtitleDelayTitle, 0, "Posun titulků", "Subtitle delay") \
+    X(PlayerSubtitleDelayDecrease, 0, "Dříve o 0,5 s", "0.5 s earlier") \
+    X(PlayerSubtitleDelayReset, 0, "Bez posunu", "No delay") \
+    X(PlayerSubtitleDelayIncrease, 0, "Později o 0,5 s", "0.5 s later") \
+    X(PlayerAudioDelay, 0, "Posun zvuku", "Audio delay") \
+    X(PlayerAudioDelayValue, 1, "Posun zvuku: {0}", "Audio delay: {0}") \
+    X(PlayerAudioDelayTitle, 0, "Posun zvuku", "Audio delay") \
+    X(PlayerAudioDelayDecrease, 0, "Dříve o 50 ms", "50 ms earlier") \
+    X(PlayerAudioDelayReset, 0, "Bez posunu", "No delay") \
+    X(PlayerAudioDelayIncrease, 0, "Později o 50 ms", "50 ms later") \
+    X(PlayerScaleFormat, 1, "Obraz: {0}", "Picture: {0}") \
+    X(PlayerScaleDefault, 0, "přizpůsobit", "fit") \
+    X(PlayerScaleFill, 0, "vyplnit obrazovku", "fill the screen") \
+    X(PlayerScaleWide, 0, "roztáhnout na 16:9", "stretch to 16:9") \
+    X(PlayerScaleStandard, 0, "roztáhnout na 4:3", "stretch to 4:3") \
+    X(PlayerScaleOriginal, 0, "původní velikost", "original size") \
+    X(PlayerScalePickerTitle, 0, "Obraz", "Picture") \
+    X(PlayerChapterPickerTitle, 0, "Kapitoly", "Chapters") \
+    X(PlayerChapterFormat, 2, "{0}  {1}", "{0}  {1}") \
+    X(PlayerNextEpisodeSearch, 0, "Hledat další díl", "Find the next episode") \
+    X(PlayerPreviousEpisodeSearch, 0, "Hledat předchozí díl", "Find the previous episode") \
+    X(PlayerNextSeasonSearch, 0, "Hledat další řadu", "Find the next season") \
+    X(PlayerPreviousSeasonSearch, 0, "Hledat předchozí řadu", "Find the previous season") \
+    X(PlayerDetails, 0, "Podrobnosti", "Details") \
+    X(PlayerNoDetails, 0, "Podrobnosti nejsou k dispozici.", "No details are available.") \
+    X(PlayerNothingToChoose, 0, "Není z čeho vybírat.", "There is nothing to choose from.") \
+    X(PlayerTrackOff, 0, "Vypnuto", "Off") \
+    X(PlayerTrackNumber, 1, "Stopa {0}", "Track {0}") \
+    X(PlayerPlusSign, 0, "+", "+") \
+    X(PlayerMinusSign, 0, "−", "−") \
+    X(PlayerSecondsFormat, 1, "{0} s", "{0} s") \
+    X(PlayerMillisecondsFormat, 1, "{0} ms", "{0} ms") \
+    X(PlayerSummaryOpen, 0, " (", " (") \
+    X(PlayerSummaryClose, 0, ")", ")") \
+    X(PlayerSummarySeparator, 0, ", ", ", ") \
+    X(PlayerAudioTracksLine, 1, "Zvukové stopy: {0}", "Audio tracks: {0}") \
+    X(PlayerSubtitleTracksLine, 1, "Titulky: {0}", "Subtitles: {0}") \
+    X(PlayerLineSeparator, 0, "\n", "\n")                                                                      \
+    /* ---- profiles ---- */ \
+    X(ProfileUnlockTitle, 1, "PIN profilu {0}", "PIN of {0}") \
+    X(ProfileUnlockEnterMessage, 0, "Profil je chráněný PINem. Zadejte jej.", "This profile is protected by a PIN. Enter it.") \
+    X(ProfileUnlockSettingsMessage, 0, "Nastavení profilu otevřete jeho PINem.", "Enter the profile's PIN to open its settings.") \
+    X(ProfileForgotPin, 0, "Zapomenutý PIN", "Forgotten PIN") \
+    X(ProfileInvalidPin, 0, "PIN má čtyři číslice.", "A PIN has four digits.") \
+    X(ProfileWrongPin, 0, "Nesprávný PIN. Zkuste to znovu.", "Wrong PIN. Try again.") \
+    X(ProfileLockout, 1, "Příliš mnoho pokusů. Zkuste to za {0} s.", "Too many attempts. Try again in {0} s.") \
+    X(ProfileLockoutAlt, 1, "Nesprávný PIN. Zadávání je zamčené na {0} s.", "Wrong PIN. PIN entry is locked for {0} s.") \
+    X(ProfileAuthorizerTitle, 0, "PIN rodičovského profilu", "PIN of a parent profile") \
+    X(ProfileLeavingMessage, 1, "Profil {0} opustíte s PINem profilu bez věkového omezení.", "To leave the profile {0}, enter the PIN of a profile without an age limit.") \
+    X(ProfileNewPinTitle, 1, "Nový PIN profilu {0}", "New PIN for {0}") \
+    X(ProfileEnterNewPin, 0, "Zadejte nový čtyřmístný PIN.", "Enter a new four-digit PIN.") \
+    X(ProfileRepeatPin, 0, "Zadejte PIN ještě jednou.", "Enter the PIN once more.") \
+    X(ProfilePinsDiffer, 0, "Zadané PINy se liší. Nic se nezměnilo.", "The two PINs differ. Nothing was changed.") \
+    X(ProfilePinSet, 0, "PIN nastaven", "PIN set") \
+    X(ProfileNoAccount, 0, "Na zařízení není přihlášený žádný účet.", "No account is signed in on this device.") \
+    X(ProfileAccountPasswordTitle, 0, "Heslo účtu", "Account password") \
+    X(ProfileAccountPasswordMessage, 2, "Zadejte heslo účtu {0}, PIN profilu {1} se tím odstraní.", "Enter the password of the account {0} to remove the PIN of {1}.") \
+    X(ProfilePasswordHint, 0, "Heslo", "Password") \
+    X(ProfilePasswordConfirm, 0, "Potvrdit", "Confirm") \
+    X(ProfileResetFailed, 0, "Heslo nebylo přijato. PIN zůstává.", "The password was not accepted. The PIN stays.") \
+    X(ProfilePinRemovedFormat, 1, "PIN profilu {0} byl odstraněn.", "The PIN of {0} was removed.") \
+    X(ProfileChooserTitle, 0, "Kdo se dívá?", "Who is watching?") \
+    X(ProfileChooserDescription, 0, "Vyberte svůj profil.", "Choose your profile.") \
+    X(ProfileChooserBreadcrumb, 0, "Profily", "Profiles") \
+    X(ProfileChooseFailed, 1, "Profil nelze vybrat: {0}", "The profile could not be chosen: {0}") \
+    X(ProfileNameLabel, 0, "Jméno", "Name") \
+    X(ProfilePictureLabel, 0, "Obrázek", "Picture") \
+    X(ProfileNoPicture, 0, "Bez obrázku (počáteční písmeno)", "No picture (initial letter)") \
+    X(ProfileCreateLabel, 0, "Vytvořit profil", "Create the profile") \
+    X(ProfileNewTitle, 0, "Nový profil", "New profile") \
+    X(ProfileNewDescription, 0, "Jméno, obrázek a barva nového profilu.", "Name, picture and colour of the new profile.") \
+    X(ProfilesBreadcrumb, 0, "Profily", "Profiles") \
+    X(ProfileNameRequired, 0, "Zadejte jméno profilu.", "Enter the profile's name.") \
+    X(ProfileCreated, 1, "Profil {0} vytvořen", "Profile {0} created") \
+    X(ProfileCreateFailed, 1, "Profil nelze vytvořit: {0}", "The profile could not be created: {0}") \
+    X(ProfilePinLabel, 0, "PIN", "PIN") \
+    X(ProfileAgeLimitLabel, 0, "Věkové omezení", "Age limit") \
+    X(ProfileSettingsTitle, 0, "Nastavení profilu", "Profile settings") \
+    X(ProfileSettingsDescription, 0, "Jméno, obrázek, PIN, věkové omezení a barva. PIN a omezení platí hned, ostatní po uložení.", "Name, picture, PIN, age limit and colour. PIN and limit apply at once, the rest when saved.") \
+    X(ProfileSaveLabel, 0, "Uložit", "Save") \
+    X(ProfileUseLabel, 0, "Použít tento profil", "Use this profile") \
+    X(ProfileDeleteLabel, 0, "Smazat profil", "Delete the profile") \
+    X(ProfilePinOn, 0, "Chráněno PINem", "Protected by a PIN") \
+    X(ProfilePinOff, 0, "Bez PINu", "No PIN") \
+    X(ProfileNoLimit, 0, "Bez omezení", "No limit") \
+    X(ProfileAgeLimitFormat, 1, "Do {0} let", "Up to {0} years") \
+    X(ProfileNoLimitOption, 0, "Bez omezení", "No limit") \
+    X(ProfileAgeLimitOption, 1, "Pro věk do {0} let", "For ages up to {0}") \
+    X(ProfileSaved, 0, "Profil uložen", "Profile saved") \
+    X(ProfileNowActive, 1, "Aktivní profil: {0}", "Active profile: {0}") \
+    X(ProfileDeleteQuestion, 1, "Smazat profil {0} i s jeho historií?", "Delete the profile {0} with its history?") \
+    X(ProfileDeleted, 1, "Profil {0} smazán", "Profile {0} deleted") \
+    X(ProfilePinTitle, 0, "PIN", "PIN") \
+    X(ProfileChangePin, 0, "Změnit PIN", "Change the PIN") \
+    X(ProfileRemovePin, 0, "Odstranit PIN", "Remove the PIN") \
+    X(ProfileConfirmTitle, 0, "Potvrzení", "Confirmation") \
+    X(ProfileRemovePinQuestion, 1, "Odstranit PIN profilu {0}?", "Remove the PIN of {0}?") \
+    X(ProfilePinRemoved, 0, "PIN odstraněn", "PIN removed") \
+    X(ProfileLimitSet, 2, "Profil {0} nyní ukazuje jen tituly pro věk do {1} let.", "The profile {0} now shows only titles for ages up to {1}.") \
+    X(ProfileNoUnlockerWarning, 0, "Žádný jiný profil bez omezení nemá PIN, omezení tedy nikdo nezruší PINem.", "No other profile without an age limit has a PIN, so nobody can lift the limit with a PIN.") \
+    X(ProfilesTitle, 0, "Profily", "Profiles") \
+    X(ProfilesDescription, 0, "Vyberte profil k úpravě nebo přidejte nový.", "Choose a profile to edit or add a new one.") \
+    X(ProfileActive, 0, "Aktivní profil", "Active profile") \
+    X(ProfileAdd, 0, "Přidat profil", "Add a profile") \
+    X(ProfileAddDescription, 0, "Jméno, obrázek a barva", "Name, picture and colour") \
+    X(SettingsMenuLanguageTitle, 0, "Jazyk a oblast", "Language and region") \
+    X(SettingsMenuLanguageDescription, 0, "Jazyk aplikace, hledání a titulků", "Languages of the application, search and subtitles") \
+    X(SettingsMenuDisplayTitle, 0, "Obraz", "Display") \
+    X(SettingsMenuDisplayDescription, 0, "Režim obrazovky a styl titulků", "Display mode and subtitle style") \
+    X(SettingsUnlockTitle, 0, "Odemknout všechna nastavení", "Unlock all settings") \
+    X(SettingsUnlockDescription, 0, "S PINem profilu bez věkového omezení", "With the PIN of a profile without an age limit") \
+    X(SettingsUnlockMessage, 0, "Všechna nastavení zobrazíte PINem profilu bez věkového omezení.", "Enter the PIN of a profile without an age limit to show all settings.") \
+    X(SettingsProfilesTitle, 0, "Profily", "Profiles") \
+    X(SettingsProfileSwitchTitle, 0, "Přepnout profil", "Switch profile") \
+    X(SettingsProfileSwitchDescription, 0, "Otevře výběr profilu", "Opens the profile chooser") \
     /* ---- details ---- */ \
     X(DetailsActionsRowTitle, 0, "Akce", "Actions") \
     X(DetailsUnavailableTitle, 0, "Seriál není k dispozici", "The series is not available") \

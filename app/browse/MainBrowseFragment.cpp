@@ -11,6 +11,7 @@
 #include "app/host/LibraryTasks.h"
 #include "app/host/UpdateActions.h"
 #include "app/browse/WatchProgressQueries.h"
+#include "app/catalogue/CatalogueActions.h"
 #include "app/catalogue/ScreenHeader.h"
 #include "app/host/AppService.h"
 #include "app/host/MainApplication.h"
@@ -158,15 +159,29 @@ void MainBrowseFragment::OnCreate(const Platform::Bundle* savedInstanceState) {
     SetHeadersTransitionOnBackEnabled(true);
     m_rowsAdapter = std::make_shared<ArrayObjectAdapter>(std::make_shared<Platform::ListRowPresenter>());
     SetAdapter(m_rowsAdapter);
-    // The card menus come with the screen's item actions.
-    m_historyPresenter = std::make_shared<BrowseCardPresenter>();
-    m_savedListPresenter = std::make_shared<BrowseCardPresenter>();
-    m_labeledEntryPresenter = std::make_shared<LabeledEntryPresenter>();
-    m_actionPresenter = std::make_shared<ActionCardPresenter>();
-    m_titleCardPresenter = std::make_shared<TitleCardPresenter>();
-    m_jobCardPresenter = std::make_shared<JobCardPresenter>();
-
+    // Each card kind opens its own menu on a long press or MENU.
     std::weak_ptr<Fragment> weak = weak_from_this();
+    const auto self = [weak] { return std::static_pointer_cast<MainBrowseFragment>(weak.lock()); };
+    m_historyPresenter = std::make_shared<BrowseCardPresenter>([self](const CardPtr& item, Platform::View&) {
+        if (auto fragment = self()) fragment->ShowItemActions(item);
+    });
+    m_savedListPresenter = std::make_shared<BrowseCardPresenter>([self](const CardPtr& item, Platform::View&) {
+        if (auto fragment = self()) fragment->ShowSavedCardMenu(item);
+    });
+    m_labeledEntryPresenter = std::make_shared<LabeledEntryPresenter>(
+        [self](const std::shared_ptr<const LabeledEntry>& entry, Platform::View&) {
+            if (auto fragment = self()) fragment->ShowLabeledEntryMenu(entry);
+        });
+    m_actionPresenter = std::make_shared<ActionCardPresenter>();
+    m_titleCardPresenter = std::make_shared<TitleCardPresenter>(
+        [self](const std::shared_ptr<const TitleCardModel>& model, Platform::View&) {
+            if (auto fragment = self()) fragment->ShowTitleCardMenu(model);
+        });
+    m_jobCardPresenter = std::make_shared<JobCardPresenter>(
+        [self](const std::shared_ptr<const JobCardModel>& model, Platform::View&) {
+            if (auto fragment = self()) fragment->ShowJobMenu(model);
+        });
+
     SetOnItemViewClickedListener([weak](Platform::Presenter::ViewHolder*, const std::shared_ptr<Platform::Object>& item,
                                         Platform::RowPresenterViewHolder*, const std::shared_ptr<Platform::Row>&) {
         if (auto self = std::static_pointer_cast<MainBrowseFragment>(weak.lock())) self->OnItemClicked(item);

@@ -42,7 +42,7 @@ std::string ValueText(const Platform::Bundle::Value& value) {
 
 const std::vector<std::string>& PendingScreenActivity::StandInNames() {
     static const std::vector<std::string> names = {
-        RowsPageActivity::ClassName, SetupScreens::SetupActivity};
+        RowsPageActivity::ClassName};
     return names;
 }
 

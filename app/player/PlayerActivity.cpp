@@ -141,6 +141,7 @@ void PlayerActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
                                                                           Platform::LayoutParams::MatchParent));
     // 4.-11. The other views and their wiring.
     BindViews();
+    WireControls();
     // 12. The handler and the delayed actions.
     MainHandler = std::make_unique<Platform::Handler>();
     std::weak_ptr<PlayerActivity> weak = Self();
@@ -154,6 +155,8 @@ void PlayerActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
     TakeServices();
     // 14. The saved preferences, in the background.
     LoadPlaybackPreferencesAsync();
+    // 15. The engine's events.
+    SubscribeEngineEvents();
     // 16.-17. The media session and the display-mode helper.
     if (Engine) MediaSession = std::make_unique<MediaSessionController>(this, Engine, Log);
     DisplayMode = std::make_unique<DisplayModeHelper>(this, Log);
@@ -457,6 +460,7 @@ void PlayerActivity::OnDestroy() {
     if (VideoView) VideoView->Detach();
     // 18. The engine is disposed in the background.
     if (Engine) {
+        UnsubscribeEngineEvents();
         auto engine = std::move(Engine);
         Engine.reset();
         engine->DisposeAsync();

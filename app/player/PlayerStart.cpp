@@ -101,11 +101,16 @@ std::optional<milliseconds> PlayerActivity::AutomaticStartPosition(std::optional
 
 void PlayerActivity::ReportStartFailure(const std::string& message) {
     Platform::Toast::MakeText(this, message, Platform::Toast::LengthLong)->Show();
+    if (CanTryOtherSource()) {
+        ShowPlaybackError(UiTexts::PlayerPlaybackError(), true);
+        return;
+    }
     Finish();
 }
 
 void PlayerActivity::ShowOverlayAndOfferResume() {
     if (IsDestroyed()) return;
+    ShowTitleOverlay();
     Log.Information("Title of {Key}: {Title}", StreamKey, TitleDetails ? TitleDetails->Name() : std::string("none"));
 }
 
@@ -188,6 +193,7 @@ Core::Task<> PlayerActivity::RunDirectStartAsync(std::string address) {
         auto open = self->Engine->OpenAsync(link, std::nullopt, false, NetworkSetting(self->LinkIsHttp, self->BufferMode),
                                             token);
         co_await open;
+        self->PublishSessionMetadata();
     } catch (const Core::OperationCanceledException&) {
         self->Log.Debug("The start of {Name} was cancelled", self->StreamName);
         co_return;
@@ -215,7 +221,9 @@ Core::Task<> PlayerActivity::RunStreamStartAsync() {
     // 1.-2.
     s.Log.Information("Playing {Key} ({Name})", s.StreamKey, s.StreamName);
     s.EpisodeNumbers = Core::FileNameFacts::ParseTitle(s.StreamName);
+    s.UpdateEpisodeButtons();
     if (s.TitleText) s.TitleText->SetText(s.StreamName);
+    s.WarnIfFormatUnsupported(s.StreamName);
     // 3. The item.
     const Platform::Intent* intent = s.GetIntent();
     std::optional<std::string> itemLink;
@@ -365,6 +373,8 @@ Core::Task<> PlayerActivity::RunStreamStepsAsync(std::shared_ptr<StreamLink> ite
     }
     if (refused) throw EngineOpenRefused(*refused);
     token.ThrowIfCancellationRequested();
+    // 15.
+    s.PublishSessionMetadata();
     // 17.-19. The remembered delays and scale mode.
     s.CurrentSubtitleDelay = saved ? saved->SubtitleDelay : milliseconds{0};
     if (s.CurrentSubtitleDelay != milliseconds{0}) s.Engine->SetSubtitleDelay(s.CurrentSubtitleDelay);
@@ -373,7 +383,10 @@ Core::Task<> PlayerActivity::RunStreamStepsAsync(std::shared_ptr<StreamLink> ite
     s.CurrentScaleMode = saved ? saved->ScaleMode : Core::VideoScaleMode::Default;
     if (s.CurrentScaleMode != Core::VideoScaleMode::Default) s.Engine->SetScaleMode(s.CurrentScaleMode);
     // 20. Pass-through plays at normal speed.
-    if (s.SpeedLock && s.GetPlaybackRate() != 1.0) s.Engine->SetRate(1.0f);
+    if (s.SpeedLock && s.GetPlaybackRate() != 1.0) {
+        s.Engine->SetRate(1.0f);
+        s.ShowTitleOverlay();
+    }
     // 22. The title, in the background.
     s.LoadTitleDetailsAsync(item, token);
     // 23. The background loops of this start replace the previous ones.

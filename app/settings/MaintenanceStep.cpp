@@ -6,11 +6,13 @@
 #include "app/host/AppHelpers.h"
 #include "app/host/AppService.h"
 #include "app/host/MainApplication.h"
+#include "app/settings/AccountsStep.h"
 #include "app/settings/ConfirmStep.h"
 #include "app/settings/FeedbackStep.h"
 #include "app/settings/ManualUpdateCheck.h"
 #include "app/settings/MetadataKeyStep.h"
 #include "app/settings/RowChoiceSteps.h"
+#include "app/settings/SetupActivity.h"
 #include "app/settings/SetupWizardSteps.h"
 #include "app/uikit/TextFormat.h"
 #include "core/di/ServiceCollection.h"
@@ -32,6 +34,7 @@
 #include "core/settings/UserProfile.h"
 #include "platform/app/Activity.h"
 #include "platform/app/Bundle.h"
+#include "platform/app/Intent.h"
 #include "resources/UiTexts.h"
 
 namespace Tavro::App {
@@ -186,11 +189,29 @@ std::vector<Row> MaintenancePage() {
     };
 }
 
+// Row 16: the chooser as a new task; the settings screen finishes.
+void OpenProfileChooser(MaintenanceStep& step) {
+    auto activity = step.GetActivity();
+    if (!activity) return;
+    Platform::Intent intent(activity.get(), SetupActivity::ClassName);
+    intent.SetFlags(Platform::Intent::FlagActivityNewTask | Platform::Intent::FlagActivityClearTask);
+    activity->StartActivity(intent);
+    activity->Finish();
+}
+
 std::vector<Row> ProfilePage() {
     return {
+        Row{MaintenanceStep::ProfilesRowId, UiTexts::SettingsProfilesTitle,
+            [](MaintenanceStep&) { return TextFormat::Format(UiTexts::SettingsProfileRow(), MaintenanceStep::GetProfileName()); },
+            [](MaintenanceStep& step) { step.PushStep(std::make_shared<AccountsStep>()); }, nullptr, true},
         Row{MaintenanceStep::LockDelayRowId, UiTexts::SettingsLockDelayTitle,
             [](MaintenanceStep&) { return MaintenanceStep::DescribeLockDelay(Core::LockDelaySetting(Settings()).GetAsync().Result()); },
             [](MaintenanceStep& step) { step.ChooseLockDelay(); }, nullptr, false},
+        FixedRow(MaintenanceStep::ProfileSwitchRowId, UiTexts::SettingsProfileSwitchTitle,
+                 UiTexts::SettingsProfileSwitchDescription, OpenProfileChooser, [](MaintenanceStep&) {
+                     auto preferences = MainApplication::RequireServices()->GetRequiredService<Core::IUserPreferences>();
+                     return preferences->GetProfilesAsync().Result().size() > 1;
+                 }),
     };
 }
 

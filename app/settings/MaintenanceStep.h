@@ -40,6 +40,8 @@ public:
     static constexpr std::int64_t SourceDataBRowId = 9;
     static constexpr std::int64_t RowsRowId = 11;
     static constexpr std::int64_t NextItemRowId = 13;
+    static constexpr std::int64_t ProfilesRowId = 15;
+    static constexpr std::int64_t ProfileSwitchRowId = 16;
     static constexpr std::int64_t SearchCacheRowId = 20;
     static constexpr std::int64_t ProfileHistoryRowId = 21;
     static constexpr std::int64_t SearchSwitchRowId = 22;

@@ -13,6 +13,10 @@
 #include "app/settings/SetupWizardSteps.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/settings/StartGateStep.h"
+#include "app/settings/AccountsStep.h"
+#include "app/settings/ProfileNameStep.h"
+#include "app/settings/SettingsStep.h"
+#include "app/settings/SetupActivity.h"
 #include "platform/app/ActivityRegistry.h"
 
 namespace Tavro::App {
@@ -34,6 +38,11 @@ void SettingsScreens::RegisterActivities() {
     registry.RegisterFragment<FeedbackStep>(FeedbackStep::ClassName);
     registry.RegisterFragment<ListChoiceStep>(ListChoiceStep::ClassName);
     registry.RegisterFragment<LargeTableChoiceStep>(LargeTableChoiceStep::ClassName);
+    registry.RegisterActivity<SetupActivity>(SetupActivity::ClassName);
+    registry.RegisterFragment<SetupStep>(SetupStep::ClassName);
+    registry.RegisterFragment<AccountsStep>(AccountsStep::ClassName);
+    registry.RegisterFragment<ProfileNameStep>(ProfileNameStep::ClassName);
+    registry.RegisterFragment<SettingsStep>(SettingsStep::ClassName);
 }
 
 void SettingsScreens::FillLauncherGates(LauncherGates& gates) {

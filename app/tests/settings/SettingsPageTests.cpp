@@ -75,7 +75,7 @@ TEST_F(SettingsPagesTest, EachPageShowsItsRowsInOrder) {
                                            {Entry::Home, {1, 11, 20, 22, 35}},
                                            {Entry::Services, {8}},
                                            {Entry::Maintenance, {2, 3, 4, 6, 9, 21}},
-                                           {Entry::Profile, {36}},
+                                           {Entry::Profile, {15, 36}},
                                            {Entry::Account, {100}}}) {
         auto page = OpenPage(c.entry);
         ASSERT_TRUE(page);
