@@ -162,8 +162,8 @@
     X(CardOnSavedList, 0, "V mém seznamu", "On my list")                                                       \
     X(CardEpisodeNumbered, 1, "Epizoda {0}", "Episode {0}")                                                    \
     X(CardRunningTime, 2, "{0} · {1} min", "{0} · {1} min")                                                    \
-    X(CardMarkOneSubtitle, 1, "{0} · Bez souborů", "{0} · No files")                                           \
-    X(CardMarkTwoSubtitle, 1, "{0} · Dříve bez souborů", "{0} · No files before")                              \
+    X(CardMarkOneSubtitle, 1, "{0} · Zhlédnuto", "{0} · Watched")                                           \
+    X(CardMarkTwoSubtitle, 1, "{0} · Rozkoukáno", "{0} · In progress")                              \
     X(ColourBlue, 0, "Modrá", "Blue")                                                                          \
     X(ColourRed, 0, "Červená", "Red")                                                                          \
     X(ColourGreen, 0, "Zelená", "Green")                                                                       \
@@ -937,4 +937,52 @@
     X(SearchMenuForgetProgress, 0, "Zapomenout průběh", "Forget the progress") \
     X(SearchVoicePermissionDenied, 0, "Bez přístupu k mikrofonu nelze hledat hlasem.", "Voice search needs access to the microphone.") \
     X(SearchVoiceFailed, 0, "Hlasové hledání tu není k dispozici. Napište, co hledáte.", "Voice search is not available here. Please type what you are looking for.") \
-    X(SearchDidYouMean, 0, "Měli jste na mysli…", "Did you mean…")
+    X(SearchDidYouMean, 0, "Měli jste na mysli…", "Did you mean…")                                             \
+    /* ---- details ---- */ \
+    X(DetailsActionsRowTitle, 0, "Akce", "Actions") \
+    X(DetailsUnavailableTitle, 0, "Seriál není k dispozici", "The series is not available") \
+    X(DetailsUnavailableDetail, 0, "Údaje o seriálu ani jeho řady se nepodařilo načíst.", "The series and its seasons could not be loaded.") \
+    X(DetailsContinue, 1, "Pokračovat: {0}", "Continue: {0}") \
+    X(DetailsContinueNoNext, 0, "Žádný další díl", "No next episode") \
+    X(DetailsContinueUnknown, 0, "Další díl není znám", "Next episode not known") \
+    X(DetailsChooseFile, 1, "Vybrat soubor pro {0}", "Choose a file for {0}") \
+    X(DetailsShowWatched, 0, "Zobrazit zhlédnuté díly", "Show watched episodes") \
+    X(DetailsHideWatched, 0, "Skrýt zhlédnuté díly", "Hide watched episodes") \
+    X(DetailsRelatedTitles, 0, "Podobné tituly", "Related titles") \
+    X(DetailsHiddenEpisodes, 1, "Skryto: {0}", "Hidden: {0}") \
+    X(DetailsEpisodeCount, 1, "{0} dílů", "{0} episodes") \
+    X(DetailsSeason, 1, "{0}. řada", "Season {0}") \
+    X(DetailsSeasonWatched, 3, "{0}. řada ({1}/{2} zhlédnuto)", "Season {0} ({1}/{2} watched)") \
+    X(DetailsSeasonWatchedInProgress, 4, "{0}. řada ({1}/{2} zhlédnuto, {3} rozkoukáno)", "Season {0} ({1}/{2} watched, {3} in progress)") \
+    X(DetailsSearchingFiles, 0, "Hledám soubory…", "Searching for files…") \
+    X(DetailsNoFile, 0, "Žádný soubor nebyl nalezen", "No file was found") \
+    X(DetailsChooseFileTitle, 1, "Soubor pro {0}", "A file for {0}") \
+    X(DetailsMarkWatched, 0, "Označit jako zhlédnuté", "Mark as watched") \
+    X(DetailsMarkUnwatched, 0, "Označit jako nezhlédnuté", "Mark as not watched") \
+    X(DetailsMarkEarlierWatched, 0, "Označit předchozí díly jako zhlédnuté", "Mark the earlier episodes as watched") \
+    X(DetailsMarkSeasonWatched, 1, "Označit {0}. řadu jako zhlédnutou", "Mark season {0} as watched") \
+    X(DetailsMarkSeasonUnwatched, 1, "Označit {0}. řadu jako nezhlédnutou", "Mark season {0} as not watched") \
+    X(DetailsSearchFiles, 0, "Hledat soubory", "Search for files") \
+    X(DetailsDownloadSeason, 1, "Stáhnout {0}. řadu", "Download season {0}") \
+    X(DetailsDownloadSeasonFrom, 2, "Stáhnout {0}. řadu od {1}. dílu", "Download season {0} from episode {1}") \
+    X(DetailsAlreadyWatched, 0, "Už je označeno jako zhlédnuté", "Already marked as watched") \
+    X(DetailsAlreadyUnwatched, 0, "Už je označeno jako nezhlédnuté", "Already marked as not watched") \
+    X(DetailsConfirmWatchedTitle, 0, "Označit jako zhlédnuté?", "Mark as watched?") \
+    X(DetailsConfirmUnwatchedTitle, 0, "Označit jako nezhlédnuté?", "Mark as not watched?") \
+    X(DetailsConfirmWatchedMessage, 1, "Jako zhlédnuté se označí: {0}.", "This marks {0} as watched.") \
+    X(DetailsConfirmUnwatchedMessage, 1, "Jako nezhlédnuté se označí: {0}.", "This marks {0} as not watched.") \
+    X(DetailsMarkLabel, 0, "Označit", "Mark") \
+    X(DetailsEpisodeName, 2, "{0} {1}", "{0} {1}") \
+    X(DetailsMarkedWatched, 1, "Označeno jako zhlédnuté: {0}", "Marked as watched: {0}") \
+    X(DetailsMarkedUnwatched, 1, "Označeno jako nezhlédnuté: {0}", "Marked as not watched: {0}") \
+    X(DetailsSaveFailed, 0, "Změnu se nepodařilo uložit", "The change could not be saved") \
+    X(DetailsSearchingSeason, 1, "Hledám soubory pro díly: {0}", "Looking for files for {0} episodes") \
+    X(DetailsNothingToDownload, 1, "Z {0}. řady není co stahovat", "Nothing to download from season {0}") \
+    X(DetailsDownloadSeasonTitle, 3, "{0}. řada: {1} souborů, {2}", "Season {0}: {1} files, {2}") \
+    X(DetailsDownloadLabel, 1, "Stáhnout ({0})", "Download ({0})") \
+    X(DetailsPlanLineHead, 2, "{0}. {1}", "{0}. {1}") \
+    X(DetailsPlanSizeReplacing, 1, "{0} (místo ukončeného stahování)", "{0} (in place of an ended download)") \
+    X(DetailsPlanWatched, 0, "zhlédnuto", "watched") \
+    X(DetailsPlanQueued, 0, "už se stahuje", "already downloading") \
+    X(DetailsPlanNoFile, 0, "soubor nenalezen", "no file found") \
+    X(DetailsDownloadFailed, 0, "Stahování řady se nepodařilo připravit", "The season download could not be prepared")

@@ -18,6 +18,7 @@
 #include "app/player/PlayerActivity.h"
 #include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
+#include "app/details/DetailsActivity.h"
 #include "app/streamsearch/StreamSearchActivity.h"
 #include "app/catalogue/CategoryRowsActivity.h"
 #include "app/catalogue/CategoryTable.h"
@@ -767,21 +768,29 @@ void MainBrowseFragment::OnItemSelected(const std::shared_ptr<Platform::Object>&
     }
 }
 
+namespace {
+
+// A catalogue title with a details page (a series) opens that page instead of its files.
+bool HasDetailsPage(const std::string& titleId) { return titleId.starts_with(Core::CatalogueIdPrefix); }
+
+}  // namespace
+
 void MainBrowseFragment::Guarded(const std::function<void()>& start) { StartGuarded(GetContext(), start); }
 
 void MainBrowseFragment::OnItemClicked(const std::shared_ptr<Platform::Object>& item) {
     auto activity = GetActivity();
     if (!activity || !item) return;
     Platform::Context* context = activity.get();
-    // The catalogue screens (details page, play launcher) are not part of this build yet: their
-    // titles open the stream search for the title.
+    // Other titles open the stream search for the title.
     const auto searchTitle = [context](const Core::CatalogTitle& title) {
         OpenStreamSearch(context, Core::StreamQueryBuilder::ForTitle(title, std::nullopt), title.Name());
     };
     if (IsExactly<BrowseCardObject>(item)) {
         const auto& card = static_cast<const BrowseCardObject&>(*item).Model();
         const auto& entry = card.Entry();
-        if (IsSearchKey(entry.FileKey)) {
+        if (IsSearchKey(entry.FileKey) && HasDetailsPage(entry.TitleId)) {
+            Guarded([&] { DetailsActivity::Start(context, entry.TitleId, entry.FileName); });
+        } else if (IsSearchKey(entry.FileKey)) {
             if (card.Extra()) {
                 Guarded([&] { searchTitle(*card.Extra()); });
             } else {
@@ -800,7 +809,11 @@ void MainBrowseFragment::OnItemClicked(const std::shared_ptr<Platform::Object>& 
         Guarded([&] { OpenStreamSearch(context, std::nullopt, std::nullopt); });
     } else if (IsExactly<TitleCardObject>(item)) {
         const auto title = static_cast<const TitleCardObject&>(*item).Model().Title();
-        Guarded([&] { searchTitle(title); });
+        if (HasDetailsPage(title.Id())) {
+            Guarded([&] { DetailsActivity::Start(context, title.Id(), title.Name()); });
+        } else {
+            Guarded([&] { searchTitle(title); });
+        }
     } else if (IsExactly<ActionItemObject>(item)) {
         const auto& action = static_cast<const ActionItemObject&>(*item).Model();
         std::string rowKey;

@@ -9,6 +9,7 @@
 #include "app/backend/BackendClient.h"
 #include "app/backend/BackendRecordActivity.h"
 #include "app/browse/MainBrowseActivity.h"
+#include "app/details/DetailsActivity.h"
 #include "app/backend/BackendRecordsClient.h"
 #include "app/backend/FeedbackService.h"
 #include "app/host/ActivityTracker.h"
@@ -267,6 +268,7 @@ void MainApplication::RegisterActivities() {
     registry.RegisterFragment<CategoryRowsFragment>(CategoryRowsFragment::ClassName);
     registry.RegisterFragment<CategoryGridFragment>(CategoryGridFragment::ClassName);
     registry.RegisterFragment<ItemListFragment>(ItemListFragment::ClassName);
+    registry.RegisterActivity<DetailsActivity>(DetailsActivity::ClassName);
 }
 
 // ---- start-up ----
