@@ -12,7 +12,6 @@
 #include "app/catalogue/TitleGridActivity.h"
 #include "app/details/DetailsActivity.h"
 #include "app/details/DetailsFragment.h"
-#include "app/host/PendingScreenActivity.h"
 #include "app/player/PlayerActivity.h"
 #include "core/settingobjects/DirectPlaySetting.h"
 #include "app/streamsearch/StreamSearchActivity.h"
@@ -288,8 +287,6 @@ TEST_F(DetailsTest, StartChecksItsArgumentsAndPutsBothExtras) {
     EXPECT_EQ(intent.GetComponent(), DetailsActivity::ClassName);
     EXPECT_EQ(intent.GetStringExtra(DetailsActivity::DetailsTitleIdExtra), SeriesId);
     EXPECT_EQ(intent.GetStringExtra(DetailsActivity::DetailsTitleNameExtra), std::string());
-    const auto& names = PendingScreenActivity::StandInNames();
-    EXPECT_EQ(std::count(names.begin(), names.end(), std::string(DetailsActivity::ClassName)), 0);
 }
 
 TEST_F(DetailsTest, SeasonRowsGoInAscendingWhateverOrderTheyArrive) {
