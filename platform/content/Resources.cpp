@@ -1,5 +1,7 @@
 #include "platform/content/Resources.h"
 
+#include <cmath>
+
 #include <QFile>
 #include <QIcon>
 #include <QPainter>
@@ -95,6 +97,124 @@ public:
             case Resources::DrawableIcMenuDelete:
                 p->drawLine(r.topLeft(), r.bottomRight());
                 p->drawLine(r.topRight(), r.bottomLeft());
+                break;
+            case Resources::DrawableIcMediaNext:
+            case Resources::DrawableIcMediaPrevious: {
+                // A triangle against a bar, pointing the way it skips.
+                const bool next = m_id == Resources::DrawableIcMediaNext;
+                const qreal tip = next ? r.right() - r.width() * 0.2 : r.left() + r.width() * 0.2;
+                const qreal base = next ? r.left() : r.right();
+                path.moveTo(base, r.top());
+                path.lineTo(tip, r.center().y());
+                path.lineTo(base, r.bottom());
+                path.closeSubpath();
+                p->drawPath(path);
+                const qreal bar = next ? r.right() - r.width() * 0.12 : r.left();
+                p->drawRect(QRectF(bar, r.top(), r.width() * 0.12, r.height()));
+                break;
+            }
+            case Resources::DrawableIcMediaFf:
+            case Resources::DrawableIcMediaRew: {
+                // Two triangles, pointing the way it winds.
+                const bool forward = m_id == Resources::DrawableIcMediaFf;
+                for (int half = 0; half < 2; ++half) {
+                    const qreal left = r.left() + half * r.width() / 2;
+                    const qreal right = left + r.width() / 2;
+                    QPainterPath triangle;
+                    triangle.moveTo(forward ? left : right, r.top() + r.height() * 0.1);
+                    triangle.lineTo(forward ? right : left, r.center().y());
+                    triangle.lineTo(forward ? left : right, r.bottom() - r.height() * 0.1);
+                    triangle.closeSubpath();
+                    p->drawPath(triangle);
+                }
+                break;
+            }
+            case Resources::DrawableIcMenuRevert:
+            case Resources::DrawableIcMenuRotate: {
+                // An open circle with an arrow head: back to the start, or round again.
+                p->setBrush(Qt::NoBrush);
+                const bool back = m_id == Resources::DrawableIcMenuRevert;
+                p->drawArc(r, (back ? 120 : 60) * 16, (back ? 300 : -300) * 16);
+                const QPointF end(back ? r.left() + r.width() * 0.25 : r.right() - r.width() * 0.25, r.top() + r.height() * 0.07);
+                const qreal dx = back ? r.width() * 0.28 : -r.width() * 0.28;
+                p->drawLine(end, QPointF(end.x() + dx, end.y() - r.height() * 0.05));
+                p->drawLine(end, QPointF(end.x() + dx * 0.3, end.y() + r.height() * 0.28));
+                break;
+            }
+            case Resources::DrawableIcMenuView: {
+                // An eye.
+                p->setBrush(Qt::NoBrush);
+                QPainterPath eye;
+                eye.moveTo(r.left(), r.center().y());
+                eye.quadTo(r.center().x(), r.top(), r.right(), r.center().y());
+                eye.quadTo(r.center().x(), r.bottom(), r.left(), r.center().y());
+                p->drawPath(eye);
+                p->setBrush(Qt::white);
+                p->drawEllipse(r.center(), r.width() * 0.12, r.width() * 0.12);
+                break;
+            }
+            case Resources::DrawableIcMenuInfoDetails:
+                p->setBrush(Qt::NoBrush);
+                p->drawEllipse(r);
+                p->drawLine(QPointF(r.center().x(), r.center().y() - r.height() * 0.05),
+                            QPointF(r.center().x(), r.bottom() - r.height() * 0.25));
+                p->drawPoint(QPointF(r.center().x(), r.top() + r.height() * 0.28));
+                break;
+            case Resources::DrawableStatSysDownload:
+                p->drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom() - r.height() * 0.25));
+                p->drawLine(QPointF(r.left() + r.width() * 0.2, r.center().y()), QPointF(r.center().x(), r.bottom() - r.height() * 0.25));
+                p->drawLine(QPointF(r.right() - r.width() * 0.2, r.center().y()), QPointF(r.center().x(), r.bottom() - r.height() * 0.25));
+                p->drawLine(r.bottomLeft(), r.bottomRight());
+                break;
+            case Resources::DrawableCheckboxOffBackground:
+            case Resources::DrawableCheckboxOnBackground:
+                p->setBrush(Qt::NoBrush);
+                p->drawRoundedRect(r, r.width() * 0.12, r.width() * 0.12);
+                if (m_id == Resources::DrawableCheckboxOnBackground) {
+                    p->drawLine(QPointF(r.left() + r.width() * 0.2, r.center().y()),
+                                QPointF(r.left() + r.width() * 0.42, r.bottom() - r.height() * 0.22));
+                    p->drawLine(QPointF(r.left() + r.width() * 0.42, r.bottom() - r.height() * 0.22),
+                                QPointF(r.right() - r.width() * 0.18, r.top() + r.height() * 0.22));
+                }
+                break;
+            case Resources::DrawableIcMenuSortAlphabetically:
+                for (int line = 0; line < 3; ++line) {
+                    const qreal y = r.top() + r.height() * (0.2 + line * 0.3);
+                    p->drawLine(QPointF(r.left(), y), QPointF(r.left() + r.width() * (0.4 + line * 0.3), y));
+                }
+                break;
+            case Resources::DrawableIcMenuEdit:
+                p->drawLine(QPointF(r.left() + r.width() * 0.15, r.bottom() - r.height() * 0.15),
+                            QPointF(r.right() - r.width() * 0.1, r.top() + r.height() * 0.1));
+                p->drawLine(r.bottomLeft(), QPointF(r.left() + r.width() * 0.3, r.bottom()));
+                break;
+            case Resources::DrawableIcMenuSave:
+                p->setBrush(Qt::NoBrush);
+                p->drawRect(r);
+                p->drawRect(QRectF(r.left() + r.width() * 0.25, r.top(), r.width() * 0.5, r.height() * 0.3));
+                break;
+            case Resources::DrawableIcMenuGallery:
+                p->setBrush(Qt::NoBrush);
+                p->drawRect(r);
+                path.moveTo(r.left(), r.bottom());
+                path.lineTo(r.left() + r.width() * 0.35, r.center().y());
+                path.lineTo(r.left() + r.width() * 0.6, r.bottom() - r.height() * 0.25);
+                path.lineTo(r.left() + r.width() * 0.75, r.center().y() + r.height() * 0.1);
+                path.lineTo(r.right(), r.bottom());
+                p->drawPath(path);
+                break;
+            case Resources::DrawableIcMenuPreferences:
+                // A gear: a ring with eight teeth.
+                p->setBrush(Qt::NoBrush);
+                p->drawEllipse(r.center(), r.width() * 0.3, r.width() * 0.3);
+                for (int tooth = 0; tooth < 8; ++tooth) {
+                    const double angle = tooth * 3.14159265358979 / 4;
+                    const QPointF inner(r.center().x() + std::cos(angle) * r.width() * 0.3,
+                                        r.center().y() + std::sin(angle) * r.width() * 0.3);
+                    const QPointF outer(r.center().x() + std::cos(angle) * r.width() * 0.5,
+                                        r.center().y() + std::sin(angle) * r.width() * 0.5);
+                    p->drawLine(inner, outer);
+                }
                 break;
             default:
                 p->setBrush(Qt::NoBrush);
