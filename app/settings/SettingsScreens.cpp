@@ -1,4 +1,6 @@
 #include "app/settings/SettingsScreens.h"
+#include "app/catalogue/ItemListNavigation.h"
+#include "app/settings/ProfileSeams.h"
 
 #include "app/host/LauncherGates.h"
 #include "app/settings/ConfirmStep.h"
@@ -24,6 +26,7 @@
 #include "app/settings/ProfileNameStep.h"
 #include "app/settings/SettingsStep.h"
 #include "app/settings/SetupActivity.h"
+#include "platform/app/Activity.h"
 #include "platform/app/ActivityRegistry.h"
 
 namespace Tavro::App {
@@ -42,6 +45,14 @@ Core::Task<bool> OfferUpdateAsync(LauncherGates::ActivityPtr launcher) {
 
 void SettingsScreens::RegisterActivities() {
     auto& registry = Platform::ActivityRegistry::Instance();
+    // The screens the profile steps and the reduced menu open.
+    ProfileSeams::OpenPictureList = [](std::shared_ptr<Platform::Activity> activity, std::optional<std::string> current,
+                                       ProfileSeams::PictureChosen chosen) {
+        ItemListNavigation::Open(activity.get(), current,
+                                 [chosen](const std::optional<std::string>& key) { chosen(key); });
+    };
+    ProfileSeams::MakeSourcesSettingsStep = [] { return std::make_shared<SourcesSettingsStep>(); };
+    ProfileSeams::MakeDisplaySettingsStep = [] { return std::make_shared<DisplaySettingsStep>(); };
     registry.RegisterActivity<StartGateActivity>(StartGateActivity::ClassName);
     registry.RegisterActivity<MetadataSetupActivity>(MetadataSetupActivity::ClassName);
     registry.RegisterFragment<StartGateStep>(StartGateStep::ClassName);

@@ -21,10 +21,14 @@ std::vector<RelatedSeed> RelatedSeeds::Pick(const std::vector<WatchHistoryEntry>
     std::vector<RelatedSeed> seeds;
     if (count <= 0) return seeds;
     std::set<std::string> seen;
+    std::set<std::string> seenNames;
     for (const auto& entry : entries) {
         if (entry.TitleId.empty() || !seen.insert(entry.TitleId).second) continue;
         const auto parsed = FileNameFacts::ParseTitle(entry.FileName);
-        seeds.push_back(RelatedSeed{entry.TitleId, parsed.Title.empty() ? entry.FileName : parsed.Title});
+        std::string name = parsed.Title.empty() ? entry.FileName : parsed.Title;
+        // Episodes of one series carry ids of their own: one row per series name is enough.
+        if (!seenNames.insert(name).second) continue;
+        seeds.push_back(RelatedSeed{entry.TitleId, std::move(name)});
         if (static_cast<std::int32_t>(seeds.size()) >= count) break;
     }
     return seeds;

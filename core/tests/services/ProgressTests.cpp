@@ -111,6 +111,9 @@ TEST(RelatedSeeds, DistinctTitlesNamedFromTheFileName) {
     auto d = Titled("d", "t2", 0s, 1min);
     d.FileName = "...";
     auto e = Titled("e", "t3", 0s, 1min);
+    auto episode = Titled("f", "episode:s1:1:2", 0s, 1min);
+    episode.FileName = "The Matrix 1999 720p.mkv";
+    EXPECT_EQ(RelatedSeeds::Pick({a, episode, d}, 3).size(), 2u) << "the same name seeds one row";
     const auto seeds = RelatedSeeds::Pick({a, b, c, d, e}, 2);
     ASSERT_EQ(seeds.size(), 2u);
     EXPECT_EQ(seeds[0], (RelatedSeed{"t1", "The Matrix"}));
