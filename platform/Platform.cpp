@@ -35,6 +35,7 @@
 #include "platform/widget/Toast.h"
 #include "platform/view/ScreenSaverInhibitor.h"
 #include "platform/media/MediaSessionCompat.h"
+#include "platform/app/Service.h"
 
 namespace Tavro::Platform {
 
@@ -183,6 +184,7 @@ Platform::~Platform() {
     for (auto& dialog : dialogs) dialog->Dismiss();
     m_activities->FinishAll();
     m_looper->RunPending();
+    ServiceHost::Instance().StopAll();
     m_showingDialogs.clear();
     m_dialogLog.clear();
     m_toasts.reset();

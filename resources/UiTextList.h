@@ -574,4 +574,15 @@
     X(CatalogueUnmarkConfirmButton, 0, "Odebrat", "Remove") \
     X(CatalogueMarkedToast, 0, "Přidáno do seznamu", "Added to the list") \
     X(CatalogueUnmarkedToast, 0, "Odebráno ze seznamu", "Removed from the list") \
-    X(CatalogueActionFailed, 0, "Akce se nepovedla, zkuste to prosím znovu", "The action failed, please try again")
+    X(CatalogueActionFailed, 0, "Akce se nepovedla, zkuste to prosím znovu", "The action failed, please try again") \
+    /* ---- TV home-screen integration ---- */ \
+    X(JobsNotificationChannelName, 0, "Stahování", "Downloads") \
+    X(JobsNotificationChannelDescription, 0, "Průběh stahování na pozadí", "Progress of the background downloads") \
+    X(JobsNotificationSingle, 1, "Stahuji {0}", "Downloading {0}") \
+    X(JobsNotificationCount, 1, "Stahování: {0}", "Downloads: {0}") \
+    X(HomeCatalogChannelTitle, 0, "Tavro – doporučené", "Tavro – featured") \
+    X(HomeRegionalChannelTitle, 0, "Tavro – populární", "Tavro – popular") \
+    X(HomeRegionalChannelTitleFormat, 1, "Tavro – populární ({0})", "Tavro – popular ({0})") \
+    X(SearchListNext, 0, "Další díl", "Next episode") \
+    X(SearchListContinue, 0, "Pokračovat", "Continue watching") \
+    X(SearchListRecent, 0, "Nedávno přidané", "Recently added")

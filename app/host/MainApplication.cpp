@@ -27,6 +27,10 @@
 #include "app/host/UpdatePackageDownloader.h"
 #include "app/player/PlayerActivity.h"
 #include "app/tvhome/JobNotificationService.h"
+#include "platform/app/Service.h"
+#include "app/tvhome/HomeScreenNames.h"
+#include "app/tvhome/LibrarySearchProvider.h"
+#include "platform/content/ContentProvider.h"
 #include "app/host/WebLinkOpener.h"
 #include "app/catalogue/TitleGridActivity.h"
 #include "app/settings/SettingsScreens.h"
@@ -245,6 +249,10 @@ void MainApplication::RegisterActivities() {
     SettingsScreens::RegisterActivities();
     registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
     registry.RegisterComponent(JobNotificationService::ClassName, "service");
+    Platform::ServiceHost::Instance().Register<JobNotificationService>(JobNotificationService::ClassName);
+    registry.RegisterComponent("LibrarySearchProvider", "provider");
+    Platform::ContentResolver::Instance().RegisterProvider(
+        HomeScreenNames::SearchAuthority, [] { return std::make_shared<LibrarySearchProvider>(); });
     registry.RegisterActivity<PlayerActivity>(PlayerActivity::ClassName);
     registry.RegisterActivity<TitleGridActivity>(TitleGridActivity::ClassName);
     PendingScreenActivity::RegisterStandIns();

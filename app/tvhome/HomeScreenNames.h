@@ -1,0 +1,22 @@
+#pragma once
+
+namespace Tavro::App::HomeScreenNames {
+
+// Between the source and the item key in the ids of Watch Next programmes and search suggestions.
+inline constexpr const char* InternalIdSeparator = "|";
+// Marks a Watch Next programme as the program's own; never changed between versions.
+inline constexpr const char* WatchNextIdPrefix = "twn:";
+// Marks a preview programme as the program's own (twelve characters); never changed.
+inline constexpr const char* PreviewIdPrefix = "tavro-prev::";
+inline constexpr const char* PreviewIdSeparator = "/";
+// The channel keys (stored channel row ids live under them); never changed.
+inline constexpr const char* CatalogChannelKey = "tavro.home.channel.catalogue";  // 28 characters
+inline constexpr const char* RegionalChannelKey = "tavro.home.channel.regional";  // 27 characters
+inline constexpr const char* CatalogChannelLabel = "catalogue channel";
+inline constexpr const char* RegionalChannelLabel = "regional channel";
+// The source named in the extras of catalogue programmes (seven characters).
+inline constexpr const char* CatalogueSourceName = "catalog";
+// The authority of the library search suggestions.
+inline constexpr const char* SearchAuthority = "tavro.library.search";
+
+}  // namespace Tavro::App::HomeScreenNames
