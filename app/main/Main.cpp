@@ -11,6 +11,8 @@
 #include "platform/app/ActivityManager.h"
 #include "platform/app/Intent.h"
 #include "platform/app/Uri.h"
+#include "platform/content/PackageManager.h"
+#include "platform/tvprovider/TvProviderStore.h"
 #include "platform/media/MprisMediaSessions.h"
 #include "platform/search/DesktopSearch.h"
 #include "app/tvhome/LibrarySearchProvider.h"
@@ -28,6 +30,9 @@ int main(int argc, char** argv) {
     // Job progress goes to the desktop's notifications (or a notice in the window).
     platform.SetNotificationManager(std::make_shared<Platform::NotificationManager>(
         Platform::DesktopNotifications::Create("Tavro")));
+    // Home-screen programmes are kept by the program's own store.
+    Platform::PackageManager::Instance().SetFeature(Platform::PackageManager::FeatureLeanback, true);
+    Platform::TvProviderStore::Install(Platform::TvProviderStore::DefaultFile());
     App::MainApplication::RegisterActivities();
     platform.SetApplication(std::make_shared<App::MainApplication>());
 
