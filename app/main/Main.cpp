@@ -15,6 +15,8 @@
 #include "platform/tvprovider/TvProviderStore.h"
 #include "platform/media/MprisMediaSessions.h"
 #include "platform/search/DesktopSearch.h"
+#include "platform/service/DreamService.h"
+#include "app/tvhome/BackdropDreamService.h"
 #include "app/tvhome/LibrarySearchProvider.h"
 #include "core/logging/Logger.h"
 #include "platform/app/DesktopNotifications.h"
@@ -79,6 +81,11 @@ int main(int argc, char** argv) {
     if (!linked && plain) launch.SetData(*plain);
     launch.AddFlags(Platform::Intent::FlagActivityNewTask);
     platform.Activities().StartActivity(platform.GetApplication(), launch);
+    // The screensaver opens after the configured time without a key.
+    auto dreams = std::make_shared<Platform::DreamController>(
+        [] { return std::make_shared<App::BackdropDreamService>(); }, Platform::DreamController::ConfiguredDelay());
+    platform.SetDreamController(dreams);
+    dreams->Start();
     // The desktop's search finds library titles while the program runs.
     auto desktopSearch = Platform::DesktopSearch::Start(&App::LibrarySearchProvider::SearchDesktop,
                                                         &App::LibrarySearchProvider::ActivateDesktopResult);
