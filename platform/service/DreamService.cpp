@@ -1,6 +1,8 @@
 #include "platform/service/DreamService.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -69,6 +71,8 @@ void DreamService::Attach(std::function<void()> onInput) {
     OnAttachedToWindow();
     if (m_content) m_root->SetView(m_content);
     if (m_fullscreen) {
+        // The whole screen, also without a window manager to carry out the full-screen request.
+        if (auto* screen = QGuiApplication::primaryScreen()) m_window->setGeometry(screen->geometry());
         m_window->showFullScreen();
     } else {
         m_window->show();
