@@ -322,6 +322,29 @@ TEST_F(PreviewChannelPublisherTest, StoredIdsUpdateInPlaceGoneOrBadIdsAreMadeAne
     EXPECT_EQ(store->Rows(TvContractCompat::PreviewPrograms::Table).size(), 1u);
 }
 
+// Settings whose writes of one key fail.
+class FailingWrites : public Core::InMemoryAppSettings {
+public:
+    std::string failingKey;
+    Core::Task<> SetAsync(std::string key, std::optional<std::string> value, Core::CancellationToken token = {}) override {
+        if (key == failingKey) {
+            return Core::Task<>::FromException<void>(std::make_exception_ptr(std::runtime_error("the store is full")));
+        }
+        return InMemoryAppSettings::SetAsync(std::move(key), std::move(value), token);
+    }
+};
+
+TEST_F(PreviewChannelPublisherTest, AChannelWhoseIdCannotBeStoredIsNotLeftBehind) {
+    auto failing = std::make_shared<FailingWrites>();
+    failing->failingKey = HomeScreenNames::CatalogChannelKey;
+    PreviewChannelPublisher publisher(&context, metadata, failing, Core::Logger::Null());
+    metadata->SetList(Core::Testing::FakeMetadataProvider::List::Featured1, {Title("a", "A", std::nullopt, std::nullopt)});
+    publisher.PublishAsync().Wait();
+    // The run ended at the failure (before the regional channel); no orphan channel is left.
+    EXPECT_TRUE(store->Rows(TvContractCompat::Channels::Table).empty());
+    EXPECT_TRUE(store->Rows(TvContractCompat::PreviewPrograms::Table).empty());
+}
+
 TEST_F(PreviewChannelPublisherTest, BothOptionsOffTouchesNothing) {
     SetOption(HomeScreenNames::FirstChannelSettingKey, false);
     SetOption(HomeScreenNames::SecondChannelSettingKey, false);
