@@ -35,6 +35,8 @@
 #include "platform/widget/Toast.h"
 #include "platform/view/ScreenSaverInhibitor.h"
 #include "platform/media/MediaSessionCompat.h"
+#include "platform/app/Service.h"
+#include "platform/service/DreamService.h"
 
 namespace Tavro::Platform {
 
@@ -181,8 +183,10 @@ Platform::~Platform() {
     m_activities->SetOnStackEmpty(nullptr);
     auto dialogs = m_showingDialogs;
     for (auto& dialog : dialogs) dialog->Dismiss();
+    m_dreams.reset();
     m_activities->FinishAll();
     m_looper->RunPending();
+    ServiceHost::Instance().StopAll();
     m_showingDialogs.clear();
     m_dialogLog.clear();
     m_toasts.reset();
@@ -220,6 +224,8 @@ void Platform::SetApplication(std::shared_ptr<Application> application) {
 }
 
 bool Platform::DispatchKeyEvent(const KeyEvent& event) {
+    // A key that closes the screensaver goes no further.
+    if (auto dreams = m_dreams; dreams && dreams->OnKeyEvent(event)) return true;
     auto top = m_activities->Top();
     // The newest dialog of the top activity (or of no activity) takes the key.
     for (auto it = m_showingDialogs.rbegin(); it != m_showingDialogs.rend(); ++it) {

@@ -21,6 +21,8 @@ class BroadcastManager;
 class Display;
 class Looper;
 class MediaSessionService;
+class NotificationManager;
+class DreamController;
 class ScreenSaverInhibitor;
 class ToastManager;
 class View;
@@ -85,6 +87,12 @@ public:
     // Where media sessions are shown to the system (none: the sessions only keep their state).
     std::shared_ptr<MediaSessionService> GetMediaSessionService() const { return m_mediaSessions; }
     void SetMediaSessionService(std::shared_ptr<MediaSessionService> service) { m_mediaSessions = std::move(service); }
+    // The program's notifications (none: the device shows none).
+    std::shared_ptr<NotificationManager> GetNotificationManager() const { return m_notifications; }
+    void SetNotificationManager(std::shared_ptr<NotificationManager> manager) { m_notifications = std::move(manager); }
+    // The screensaver's idle watch: it sees every key first (none: no screensaver).
+    std::shared_ptr<DreamController> GetDreamController() const { return m_dreams; }
+    void SetDreamController(std::shared_ptr<DreamController> controller) { m_dreams = std::move(controller); }
 
     // Installs the application object and runs its OnCreate (before any screen).
     void SetApplication(std::shared_ptr<Application> application);
@@ -135,6 +143,8 @@ private:
     std::shared_ptr<AudioManager> m_audio;
     std::shared_ptr<ScreenSaverInhibitor> m_screenSaver;
     std::shared_ptr<MediaSessionService> m_mediaSessions;
+    std::shared_ptr<NotificationManager> m_notifications;
+    std::shared_ptr<DreamController> m_dreams;
     std::shared_ptr<Application> m_application;
     std::vector<std::shared_ptr<AlertDialog>> m_showingDialogs;
     std::vector<std::shared_ptr<AlertDialog>> m_dialogLog;

@@ -985,4 +985,15 @@
     X(DetailsPlanWatched, 0, "zhlédnuto", "watched") \
     X(DetailsPlanQueued, 0, "už se stahuje", "already downloading") \
     X(DetailsPlanNoFile, 0, "soubor nenalezen", "no file found") \
-    X(DetailsDownloadFailed, 0, "Stahování řady se nepodařilo připravit", "The season download could not be prepared")
+    X(DetailsDownloadFailed, 0, "Stahování řady se nepodařilo připravit", "The season download could not be prepared")\
+    /* ---- TV home-screen integration ---- */ \
+    X(JobsNotificationChannelName, 0, "Stahování", "Downloads") \
+    X(JobsNotificationChannelDescription, 0, "Průběh stahování na pozadí", "Progress of the background downloads") \
+    X(JobsNotificationSingle, 1, "Stahuji {0}", "Downloading {0}") \
+    X(JobsNotificationCount, 1, "Stahování: {0}", "Downloads: {0}") \
+    X(HomeCatalogChannelTitle, 0, "Tavro – doporučené", "Tavro – featured") \
+    X(HomeRegionalChannelTitle, 0, "Tavro – populární", "Tavro – popular") \
+    X(HomeRegionalChannelTitleFormat, 1, "Tavro – populární ({0})", "Tavro – popular ({0})") \
+    X(SearchListNext, 0, "Další díl", "Next episode") \
+    X(SearchListContinue, 0, "Pokračovat", "Continue watching") \
+    X(SearchListRecent, 0, "Nedávno přidané", "Recently added")

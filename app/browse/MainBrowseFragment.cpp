@@ -32,6 +32,7 @@
 #include "app/uikit/RowAdapters.h"
 #include "app/uikit/TextCardPresenters.h"
 #include "app/uikit/TextFormat.h"
+#include "app/tvhome/HomeScreenPublishing.h"
 #include "core/catalogue/CatalogueIdPrefix.h"
 #include "core/catalogue/IMetadataLookup.h"
 #include "core/catalogue/IMetadataProvider.h"
@@ -715,7 +716,8 @@ Core::Task<> MainBrowseFragment::LoadRowsAsync() {
             activity->ShowStatusPanel(Texts::BrowseNothingTitle(), Texts::BrowseNothingDetail());
         }
     }
-    // The home screen's watch-next publisher joins here once it exists.
+    // The home screen's programmes follow the rows: Watch Next, then the preview channels.
+    HomeScreenPublishing::StartAll(services);
 }
 
 std::string MainBrowseFragment::InProgressCaption(const Core::InProgressItem& item) {

@@ -77,6 +77,8 @@ inline constexpr const char* LibraryLinkHost = "item";
 inline constexpr const char* LinkKeyParameter = "key";
 inline constexpr const char* LinkNameParameter = "name";
 inline constexpr const char* LinkDetailParameter = "detail";
+// The library link's source (written by the desktop search; the launcher does not read it).
+inline constexpr const char* LinkSourceParameter = "source";
 
 // ---- launch intents ----
 inline constexpr const char* ActionPlayFromSearch = "android.media.action.MEDIA_PLAY_FROM_SEARCH";

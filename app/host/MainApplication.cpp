@@ -28,6 +28,13 @@
 #include "app/host/UpdatePackageDownloader.h"
 #include "app/player/PlayerActivity.h"
 #include "app/tvhome/JobNotificationService.h"
+#include "platform/app/Service.h"
+#include "app/tvhome/HomeScreenNames.h"
+#include "app/tvhome/HomeScreenPublishing.h"
+#include "app/tvhome/PreviewChannelPublisher.h"
+#include "app/tvhome/WatchNextPublisher.h"
+#include "app/tvhome/LibrarySearchProvider.h"
+#include "platform/content/ContentProvider.h"
 #include "app/host/WebLinkOpener.h"
 #include "app/catalogue/TitleGridActivity.h"
 #include "app/settings/SettingsScreens.h"
@@ -258,6 +265,10 @@ void MainApplication::RegisterActivities() {
     SettingsScreens::RegisterActivities();
     registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
     registry.RegisterComponent(JobNotificationService::ClassName, "service");
+    Platform::ServiceHost::Instance().Register<JobNotificationService>(JobNotificationService::ClassName);
+    registry.RegisterComponent("LibrarySearchProvider", "provider");
+    Platform::ContentResolver::Instance().RegisterProvider(
+        HomeScreenNames::SearchAuthority, [] { return std::make_shared<LibrarySearchProvider>(); });
     registry.RegisterActivity<PlayerActivity>(PlayerActivity::ClassName);
     registry.RegisterActivity<TitleGridActivity>(TitleGridActivity::ClassName);
     registry.RegisterActivity<RowsPageActivity>(RowsPageActivity::ClassName);
@@ -358,7 +369,8 @@ void MainApplication::OnCreate() {
     // 11.-15. The start-up tasks.
     SetStartupTask(InitializeServicesAsync());
     LoadUserPreferencesAsync();
-    logger.Debug("No home-screen publishers are registered; nothing is published");
+    // The home-screen publishers, without waiting: Watch Next first.
+    HomeScreenPublishing::StartAfterStartupAsync(provider);
     RunDeferredStartupAsync();
     timings.Total = Since(started);
     std::lock_guard lock(State().mutex);
@@ -707,6 +719,14 @@ void MainApplication::RegisterServices(Core::ServiceCollection& services, Platfo
     // 25. The shared HTTP client.
     services.AddSingleton<Core::IHttpClient>([](ServiceProvider&) -> std::shared_ptr<Core::IHttpClient> {
         return std::make_shared<Net::Curl::CurlHttpClient>();
+    });
+
+    // The home-screen publishers (the store is the platform's).
+    services.AddSingleton<WatchNextPublisher>([appContext](ServiceProvider& provider) {
+        return WatchNextPublisher::Create(provider, appContext);
+    });
+    services.AddSingleton<PreviewChannelPublisher>([appContext](ServiceProvider& provider) {
+        return PreviewChannelPublisher::Create(provider, appContext);
     });
 
     // 26. Background jobs: one service for the whole process.

@@ -13,12 +13,30 @@
 #include "platform/app/ActivityManager.h"
 #include "platform/app/Intent.h"
 #include "platform/app/Uri.h"
+#include "platform/content/PackageManager.h"
+#include "platform/tvprovider/TvProviderStore.h"
+#include "platform/media/MprisMediaSessions.h"
+#include "platform/search/DesktopSearch.h"
+#include "platform/service/DreamService.h"
+#include "app/tvhome/BackdropDreamService.h"
+#include "app/tvhome/LibrarySearchProvider.h"
+#include "core/logging/Logger.h"
+#include "platform/app/DesktopNotifications.h"
+#include "platform/app/NotificationManager.h"
 
 int main(int argc, char** argv) {
     using namespace Tavro;
     Platform::PlatformApplication::PreferX11WhenAvailable();
     Platform::PlatformApplication qt(argc, argv);
     Platform::Platform platform(Platform::PlatformOptions::FromArguments(argc, argv));
+    // The player's media session is shown to the desktop's media keys and applets.
+    platform.SetMediaSessionService(Platform::MprisMediaSessions::Create("tavro", "Tavro", "tavro"));
+    // Job progress goes to the desktop's notifications (or a notice in the window).
+    platform.SetNotificationManager(std::make_shared<Platform::NotificationManager>(
+        Platform::DesktopNotifications::Create("Tavro")));
+    // Home-screen programmes are kept by the program's own store.
+    Platform::PackageManager::Instance().SetFeature(Platform::PackageManager::FeatureLeanback, true);
+    Platform::TvProviderStore::Install(Platform::TvProviderStore::DefaultFile());
     App::MainApplication::RegisterActivities();
     platform.SetApplication(std::make_shared<App::MainApplication>());
 
@@ -30,6 +48,30 @@ int main(int argc, char** argv) {
     bool linked = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        // --intent '<intent address>': a home-screen programme's intent. It comes from outside, so
+        // only what the launcher reads is taken from it (action, our own link, the launch extras);
+        // its component and flags are never used.
+        if (argument == "--intent" && i + 1 < argc) {
+            try {
+                const auto given = Platform::Intent::ParseUri(argv[++i]);
+                if (given.GetComponent() && *given.GetComponent() != App::LauncherActivity::ClassName) continue;
+                if (given.GetAction() && *given.GetAction() == Platform::Intent::ActionView) {
+                    launch.SetAction(Platform::Intent::ActionView);
+                }
+                if (given.GetData() && given.GetData()->GetScheme() &&
+                    *given.GetData()->GetScheme() == App::HostNames::LinkScheme) {
+                    launch.SetData(*given.GetData());
+                }
+                for (const char* key : {App::HostNames::LaunchKeyExtra, App::HostNames::LaunchNameExtra,
+                                        App::HostNames::LaunchDetailExtra, App::HostNames::LaunchSecondDetailExtra}) {
+                    if (auto value = given.GetStringExtra(key)) launch.PutExtra(key, *value);
+                }
+                linked = true;
+            } catch (const std::exception&) {
+                Core::LoggerFactory::Default()->CreateLogger("Main").Warning("The --intent address could not be read");
+            }
+            continue;
+        }
         const auto address = Platform::Uri::Parse(argument);
         if (address.GetScheme() && *address.GetScheme() == App::HostNames::LinkScheme) {
             launch.SetData(address);
@@ -41,6 +83,14 @@ int main(int argc, char** argv) {
     if (!linked && plain) launch.SetData(*plain);
     launch.AddFlags(Platform::Intent::FlagActivityNewTask);
     platform.Activities().StartActivity(platform.GetApplication(), launch);
+    // The screensaver opens after the configured time without a key.
+    auto dreams = std::make_shared<Platform::DreamController>(
+        [] { return std::make_shared<App::BackdropDreamService>(); }, Platform::DreamController::ConfiguredDelay());
+    platform.SetDreamController(dreams);
+    dreams->Start();
+    // The desktop's search finds library titles while the program runs.
+    auto desktopSearch = Platform::DesktopSearch::Start(&App::LibrarySearchProvider::SearchDesktop,
+                                                        &App::LibrarySearchProvider::ActivateDesktopResult);
     const int exitCode = platform.Exec();
     // The screens still open close now, and the progress saves they start reach the library store
     // before the services (and the store) are released.

@@ -32,7 +32,10 @@ void MediaSessionCallback::OnFastForward() {
     m_controller.Logger().Information("Media session: forward {Seconds} s", MediaSessionController::SeekStep.count());
     auto& engine = m_controller.Engine();
     milliseconds target = engine.Position() + MediaSessionController::SeekStep;
-    if (const auto duration = engine.Duration(); duration && target > *duration) target = *duration;
+    // A reported duration of zero or less is no real end: the step is not limited by it.
+    if (const auto duration = engine.Duration(); duration && duration->count() > 0 && target > *duration) {
+        target = *duration;
+    }
     engine.SeekTo(target);
 }
 

@@ -20,7 +20,7 @@ public:
     void OnStop() override;
     // Seeks to the position, or to the start for a value not above zero.
     void OnSeekTo(std::int64_t positionMs) override;
-    // One step on, stopping at the reported duration.
+    // One step on, stopping at the reported duration (when it is above zero).
     void OnFastForward() override;
     // One step back, stopping at the start.
     void OnRewind() override;

@@ -63,6 +63,9 @@ constexpr std::array Table{
     PreferenceKey{K::NextItemKey, "true", Profile, Pairing},
     PreferenceKey{K::PlayerStartKey, "true", Profile, Pairing},
     PreferenceKey{K::PlaybackExtrasKey, "true", Profile, Pairing},
+
+    PreferenceKey{K::HomeCatalogChannelKey, Computed, Device, Local},
+    PreferenceKey{K::HomeRegionalChannelKey, Computed, Device, Local},
 };
 
 constexpr bool KeysAreUniqueAndPlain() {

@@ -66,6 +66,9 @@ public:
     static constexpr std::string_view AudioPassthroughKey = "playback.audio-passthrough";
     static constexpr std::string_view NextItemKey = "player.next-item";
     static constexpr std::string_view HomeScreenKey = "home.disabled-options";
+    // The row ids of the two home-screen preview channels (also the channels' provider ids).
+    static constexpr std::string_view HomeCatalogChannelKey = "tavro.home.channel.catalogue";
+    static constexpr std::string_view HomeRegionalChannelKey = "tavro.home.channel.regional";
     static constexpr std::string_view StorageReserveKey = "jobs.storage-reserve";
     static constexpr std::string_view JobListKey = "jobs.keep-finished";
     static constexpr std::string_view PreferredLanguageKey = "search.language";

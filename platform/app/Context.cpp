@@ -1,4 +1,5 @@
 #include "platform/app/Context.h"
+#include "platform/app/Service.h"
 
 #include "core/Errors.h"
 #include "platform/Platform.h"
@@ -44,10 +45,12 @@ void Context::StartActivity(const Intent& intent) {
 
 void Context::StartService(const Intent& intent) {
     if (auto* platform = Platform::TryCurrent()) platform->Activities().RecordStart("service", intent, this);
+    ServiceHost::Instance().Start(intent);
 }
 
 void Context::StartForegroundService(const Intent& intent) {
     if (auto* platform = Platform::TryCurrent()) platform->Activities().RecordStart("foreground-service", intent, this);
+    ServiceHost::Instance().Start(intent);
 }
 
 void Context::SendBroadcast(const Intent& intent) {

@@ -48,7 +48,7 @@ public:
 
     // Starts an activity (or records an external start); throws ActivityNotFoundException.
     virtual void StartActivity(const Intent& intent);
-    // Service starts are recorded.
+    // Service starts are recorded; a service registered with ServiceHost is then run.
     void StartService(const Intent& intent);
     void StartForegroundService(const Intent& intent);
     // Recorded, then delivered on the main thread (see BroadcastManager); callable from any thread.

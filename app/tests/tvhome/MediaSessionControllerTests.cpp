@@ -143,7 +143,7 @@ TEST_F(MediaSessionControllerTest, TransportRequestsDriveTheEngine) {
     EXPECT_TRUE(logs->Contains("seek to 42000"));
 }
 
-TEST_F(MediaSessionControllerTest, StepsStopAtTheEndsAndANoneDurationDoesNotLimit) {
+TEST_F(MediaSessionControllerTest, StepsStopAtTheEndsAndNoOrAZeroDurationDoesNotLimit) {
     struct Case {
         const char* name;
         std::chrono::milliseconds position;
@@ -155,7 +155,8 @@ TEST_F(MediaSessionControllerTest, StepsStopAtTheEndsAndANoneDurationDoesNotLimi
         {"forward in the middle", 30s, 60s, true, "SeekTo:40000"},
         {"forward near the end", 55s, 60s, true, "SeekTo:60000"},
         {"forward without a duration", 55s, std::nullopt, true, "SeekTo:65000"},
-        {"forward with a zero duration", 5s, 0ms, true, "SeekTo:0"},
+        {"forward with a zero duration", 5s, 0ms, true, "SeekTo:15000"},
+        {"forward with a negative duration", 5s, -1ms, true, "SeekTo:15000"},
         {"rewind in the middle", 30s, 60s, false, "SeekTo:20000"},
         {"rewind near the start", 4s, 60s, false, "SeekTo:0"},
     };
