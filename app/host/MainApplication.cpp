@@ -31,6 +31,7 @@
 #include "platform/app/Service.h"
 #include "app/tvhome/HomeScreenNames.h"
 #include "app/tvhome/HomeScreenPublishing.h"
+#include "app/settings/HomeScreenPublishers.h"
 #include "app/tvhome/PreviewChannelPublisher.h"
 #include "app/tvhome/WatchNextPublisher.h"
 #include "app/tvhome/LibrarySearchProvider.h"
@@ -727,6 +728,15 @@ void MainApplication::RegisterServices(Core::ServiceCollection& services, Platfo
     });
     services.AddSingleton<PreviewChannelPublisher>([appContext](ServiceProvider& provider) {
         return PreviewChannelPublisher::Create(provider, appContext);
+    });
+    // What the home-screen options step runs after a change.
+    services.AddSingleton<HomeScreenPublishers>([](ServiceProvider& provider) {
+        auto publishers = std::make_shared<HomeScreenPublishers>();
+        auto watchNext = provider.GetRequiredService<WatchNextPublisher>();
+        auto channels = provider.GetRequiredService<PreviewChannelPublisher>();
+        publishers->PublishWatchNext = [watchNext](Core::CancellationToken token) { return watchNext->PublishAsync(token); };
+        publishers->PublishChannels = [channels](Core::CancellationToken token) { return channels->PublishAsync(token); };
+        return publishers;
     });
 
     // 26. Background jobs: one service for the whole process.

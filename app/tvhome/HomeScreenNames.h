@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings/PreferenceKeys.h"
+#include "core/settingobjects/HomeScreenSetting.h"
 
 namespace Tavro::App::HomeScreenNames {
 
@@ -20,9 +21,9 @@ inline constexpr const char* RegionalChannelLabel = "regional channel";
 inline constexpr const char* CatalogueSourceName = "catalog";
 // The home-screen options (the keys the options step switches off): Watch Next and the two
 // preview channels.
-inline constexpr const char* WatchNextSettingKey = "watch-next";
-inline constexpr const char* FirstChannelSettingKey = "channel-catalogue";
-inline constexpr const char* SecondChannelSettingKey = "channel-regional";
+inline constexpr const char* WatchNextSettingKey = Core::WatchNextSettingKey.data();
+inline constexpr const char* FirstChannelSettingKey = Core::FirstChannelSettingKey.data();
+inline constexpr const char* SecondChannelSettingKey = Core::SecondChannelSettingKey.data();
 // The authority of the library search suggestions.
 inline constexpr const char* SearchAuthority = "tavro.library.search";
 
