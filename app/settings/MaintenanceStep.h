@@ -55,6 +55,9 @@ public:
     static constexpr std::int64_t SuggestionsRowId = 35;
     static constexpr std::int64_t LockDelayRowId = 36;
     static constexpr std::int64_t SignOutRowId = 100;
+    static constexpr std::int64_t AboutRowId = 10;
+    static constexpr std::int64_t SubtitleAccountRowId = 14;
+    static constexpr std::int64_t PairingRowId = 27;
 
     // One row of a page.
     struct PageRow {

@@ -1,18 +1,21 @@
 #include "app/settings/SettingsScreens.h"
 
 #include "app/host/LauncherGates.h"
+#include "app/settings/AccountStatusStep.h"
 #include "app/settings/ConfirmStep.h"
 #include "app/settings/FeedbackStep.h"
 #include "app/settings/MaintenanceStep.h"
 #include "app/settings/MetadataKeyStep.h"
 #include "app/settings/MetadataSetupActivity.h"
 #include "app/settings/MetadataSetupStep.h"
+#include "app/settings/PairingQrStep.h"
 #include "app/settings/RowChoiceSteps.h"
 #include "app/settings/SettingsHostActivity.h"
 #include "app/settings/SettingsMenuStep.h"
 #include "app/settings/SetupWizardSteps.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/settings/StartGateStep.h"
+#include "app/settings/SubtitleAccountStep.h"
 #include "platform/app/ActivityRegistry.h"
 
 namespace Tavro::App {
@@ -34,6 +37,9 @@ void SettingsScreens::RegisterActivities() {
     registry.RegisterFragment<FeedbackStep>(FeedbackStep::ClassName);
     registry.RegisterFragment<ListChoiceStep>(ListChoiceStep::ClassName);
     registry.RegisterFragment<LargeTableChoiceStep>(LargeTableChoiceStep::ClassName);
+    registry.RegisterFragment<PairingQrStep>(PairingQrStep::ClassName);
+    registry.RegisterFragment<SubtitleAccountStep>(SubtitleAccountStep::ClassName);
+    registry.RegisterFragment<AccountStatusStep>(AccountStatusStep::ClassName);
 }
 
 void SettingsScreens::FillLauncherGates(LauncherGates& gates) {
