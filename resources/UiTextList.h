@@ -26,13 +26,6 @@
     X(PasswordConfirm, 0, "Pokračovat", "Continue")                                                            \
     /* ---- profile avatars ---- */                                                                            \
     X(AvatarBlankInitial, 0, "?", "?")                                                                         \
-    /* ---- stand-in of a screen still to come ---- */                                                         \
-    X(PendingScreenNotBuilt, 0, "Tato obrazovka zatím není hotová.", "This screen is not built yet.")          \
-    X(PendingScreenAction, 1, "Akce: {0}", "Action: {0}")                                                      \
-    X(PendingScreenAddress, 1, "Adresa: {0}", "Address: {0}")                                                  \
-    X(PendingScreenFlags, 1, "Příznaky: {0}", "Flags: {0}")                                                    \
-    X(PendingScreenRoute, 1, "Cesta spouštěče: {0}", "Launcher route: {0}")                                    \
-    X(PendingScreenNoRoute, 0, "(žádná)", "(none)")                                                            \
     /* ---- guided settings: start gate, metadata key, set-up wizard, metadata set-up ---- */                  \
     X(AppName, 0, "Tavro", "Tavro")                                                                            \
     X(SettingsBreadcrumb, 0, "Nastavení", "Settings")                                                          \
@@ -169,8 +162,8 @@
     X(CardOnSavedList, 0, "V mém seznamu", "On my list")                                                       \
     X(CardEpisodeNumbered, 1, "Epizoda {0}", "Episode {0}")                                                    \
     X(CardRunningTime, 2, "{0} · {1} min", "{0} · {1} min")                                                    \
-    X(CardMarkOneSubtitle, 1, "{0} · Bez souborů", "{0} · No files")                                           \
-    X(CardMarkTwoSubtitle, 1, "{0} · Dříve bez souborů", "{0} · No files before")                              \
+    X(CardMarkOneSubtitle, 1, "{0} · Zhlédnuto", "{0} · Watched")                                           \
+    X(CardMarkTwoSubtitle, 1, "{0} · Rozkoukáno", "{0} · In progress")                              \
     X(ColourBlue, 0, "Modrá", "Blue")                                                                          \
     X(ColourRed, 0, "Červená", "Red")                                                                          \
     X(ColourGreen, 0, "Zelená", "Green")                                                                       \
@@ -575,6 +568,424 @@
     X(CatalogueMarkedToast, 0, "Přidáno do seznamu", "Added to the list") \
     X(CatalogueUnmarkedToast, 0, "Odebráno ze seznamu", "Removed from the list") \
     X(CatalogueActionFailed, 0, "Akce se nepovedla, zkuste to prosím znovu", "The action failed, please try again") \
+    /* ---- main browse card menus ---- */ \
+    X(BrowseMenuPlay, 0, "Přehrát", "Play") \
+    X(BrowseMenuPlayFromStart, 0, "Přehrát od začátku", "Play from the beginning") \
+    X(BrowseMenuWatchAgain, 0, "Pustit znovu od začátku", "Watch again from the beginning") \
+    X(BrowseMenuPlayWatched, 0, "Přehrát od posledního místa", "Play from where it stopped") \
+    X(BrowseMenuMarkWatched, 0, "Označit jako zhlédnuté", "Mark as watched") \
+    X(BrowseMenuMarkUnwatched, 0, "Označit jako nezhlédnuté", "Mark as not watched") \
+    X(BrowseMenuChooseTitle, 0, "Vybrat titul", "Choose the title") \
+    X(BrowseMenuClearTitle, 0, "Zrušit přiřazený titul", "Clear the title") \
+    X(BrowseMenuRefreshTitle, 0, "Obnovit údaje titulu", "Refresh the title") \
+    X(BrowseMenuSearchTitle, 0, "Hledat titul", "Search for the title") \
+    X(BrowseMenuNextEpisode, 0, "Další díl", "Next episode") \
+    X(BrowseMenuPreviousEpisode, 0, "Předchozí díl", "Previous episode") \
+    X(BrowseMenuNextSeason, 0, "Další řada", "Next season") \
+    X(BrowseMenuPreviousSeason, 0, "Předchozí řada", "Previous season") \
+    X(BrowseMenuDeleteHistory, 0, "Smazat z historie", "Delete from the history") \
+    X(BrowseMenuDeleteSaved, 0, "Odebrat ze seznamu", "Remove from the list") \
+    X(BrowseMenuDeleteTitle, 0, "Smazat?", "Delete?") \
+    X(BrowseMenuDeleteConfirm, 0, "Smazat", "Delete") \
+    X(BrowseMenuDeleteHistoryMessage, 1, "{0} bude smazán z historie sledování.", "{0} will be deleted from the viewing history.") \
+    X(BrowseMenuDeleteSavedMessage, 1, "{0} bude odebrán z vašeho seznamu.", "{0} will be removed from your list.") \
+    X(BrowseMenuDeleteSearch, 0, "Smazat hledání", "Delete the search") \
+    X(BrowseMenuDeleteSearchTitle, 0, "Smazat hledání?", "Delete the search?") \
+    X(BrowseMenuDeleteSearchMessage, 1, "Hledání „{0}“ bude smazáno.", "The search \"{0}\" will be deleted.") \
+    X(BrowseTitleCleared, 1, "Titul u {0} byl zrušen", "The title of {0} was cleared") \
+    X(BrowseSavedRemoved, 0, "Odebráno ze seznamu", "Removed from the list") \
+    X(BrowseEntrySaveFailed, 0, "Změnu se nepodařilo uložit", "The change could not be saved") \
+    X(BrowseJobPause, 0, "Pozastavit", "Pause") \
+    X(BrowseJobResume, 0, "Pokračovat", "Resume") \
+    X(BrowseJobRemove, 0, "Odstranit", "Remove") \
+    X(BrowseJobRemoveTitle, 0, "Odstranit stahování?", "Remove the download?") \
+    X(BrowseJobRemoveMessage, 1, "Stahování {0} bude zrušeno a stažený soubor smazán.", "The download of {0} will be cancelled and the downloaded file deleted.") \
+    X(BrowseJobPaused, 0, "Stahování pozastaveno", "Download paused") \
+    X(BrowseJobResumed, 0, "Stahování pokračuje", "Download resumed") \
+    X(BrowseJobNotResumed, 0, "Stahování se nepodařilo obnovit", "The download could not be resumed") \
+    X(BrowseJobRemoved, 0, "Stahování odstraněno", "Download removed")                                         \
+    /* ---- player: reactions, keys, options menu, tracks ---- */ \
+    X(PlayerPlayingGlyph, 0, "‖", "‖") \
+    X(PlayerBuffering, 0, "Načítám data…", "Buffering…") \
+    X(PlayerPlaybackError, 0, "Přehrávání se přerušilo chybou.", "Playback stopped with an error.") \
+    X(PlayerRemainingHoursMinutes, 2, "zbývá {0} h {1} min", "{0} h {1} min left") \
+    X(PlayerRemainingHours, 1, "zbývá {0} h", "{0} h left") \
+    X(PlayerRemainingMinutes, 1, "zbývá {0} min", "{0} min left") \
+    X(PlayerEndsAt, 1, "konec v {0}", "ends at {0}") \
+    X(PlayerRuntime, 1, "{0} min", "{0} min") \
+    X(PlayerRatingFirst, 1, "Hodnocení {0}", "Rating {0}") \
+    X(PlayerRatingSecond, 1, "Diváci {0}", "Audience {0}") \
+    X(PlayerRatingFallback, 1, "★ {0}", "★ {0}") \
+    X(PlayerUnsupportedFormat, 1, "Displej možná neumí zobrazit {0}.", "The display may not show {0}.") \
+    X(PlayerTryOtherSource, 0, "Zkusit jiný zdroj", "Try another source") \
+    X(PlayerReloadHere, 0, "Načíst znovu tady", "Reload here") \
+    X(PlayerLeave, 0, "Odejít", "Leave") \
+    X(PlayerSeekStepSeconds, 1, "{0} s", "{0} s") \
+    X(PlayerSeekStepMinutes, 1, "{0} min", "{0} min") \
+    X(PlayerSeekPreview, 2, "skok {0} → {1}", "step {0} → {1}") \
+    X(PlayerOptionsTitle, 0, "Možnosti přehrávání", "Playback options") \
+    X(PlayerRestart, 0, "Přehrát od začátku", "Play from the beginning") \
+    X(PlayerAudioTrack, 0, "Zvuková stopa", "Audio track") \
+    X(PlayerSubtitles, 0, "Titulky", "Subtitles") \
+    X(PlayerChapters, 0, "Kapitoly", "Chapters") \
+    X(PlayerPassthroughFormat, 1, "Průchod zvuku: {0}", "Audio pass-through: {0}") \
+    X(PlayerPassthroughOff, 0, "vypnuto", "off") \
+    X(PlayerPassthroughAuto, 0, "podle souboru", "by file") \
+    X(PlayerPassthroughAlways, 0, "vždy", "always") \
+    X(PlayerPassthroughPickerTitle, 0, "Průchod zvuku", "Audio pass-through") \
+    X(PlayerPassthroughChanged, 1, "Průchod zvuku: {0}. Načítám znovu…", "Audio pass-through: {0}. Reloading…") \
+    X(PlayerSpeedFormat, 1, "Rychlost: {0}", "Speed: {0}") \
+    X(PlayerSpeedUnavailable, 0, "Rychlost nelze měnit", "Speed cannot be changed") \
+    X(PlayerSpeedLocked, 0, "Při průchodu zvuku do zesilovače nelze rychlost přehrávání měnit.", "While the audio passes through to the receiver the speed cannot be changed.") \
+    X(PlayerRatePickerTitle, 0, "Rychlost přehrávání", "Playback speed") \
+    X(PlayerAutoNextFormat, 1, "Další díl automaticky: {0}", "Next episode automatically: {0}") \
+    X(PlayerOn, 0, "zapnuto", "on") \
+    X(PlayerOff, 0, "vypnuto", "off") \
+    X(PlayerSubtitleSearch, 0, "Hledat titulky", "Search subtitles") \
+    X(PlayerSubtitleSearchOther, 0, "Hledat jiné titulky", "Search other subtitles") \
+    X(PlayerSubtitleDelay, 0, "Posun titulků", "Subtitle delay") \
+    X(PlayerSubtitleDelayValue, 1, "Posun titulků: {0}", "Subtitle delay: {0}") \
+    X(PlayerSubtitleDelayTitle, 0, "Posun titulků", "Subtitle delay") \
+    X(PlayerSubtitleDelayDecrease, 0, "Dříve o 0,5 s", "0.5 s earlier") \
+    X(PlayerSubtitleDelayReset, 0, "Bez posunu", "No delay") \
+    X(PlayerSubtitleDelayIncrease, 0, "Později o 0,5 s", "0.5 s later") \
+    X(PlayerAudioDelay, 0, "Posun zvuku", "Audio delay") \
+    X(PlayerAudioDelayValue, 1, "Posun zvuku: {0}", "Audio delay: {0}") \
+    X(PlayerAudioDelayTitle, 0, "Posun zvuku", "Audio delay") \
+    X(PlayerAudioDelayDecrease, 0, "Dříve o 50 ms", "50 ms earlier") \
+    X(PlayerAudioDelayReset, 0, "Bez posunu", "No delay") \
+    X(PlayerAudioDelayIncrease, 0, "Později o 50 ms", "50 ms later") \
+    X(PlayerScaleFormat, 1, "Obraz: {0}", "Picture: {0}") \
+    X(PlayerScaleDefault, 0, "přizpůsobit", "fit") \
+    X(PlayerScaleFill, 0, "vyplnit obrazovku", "fill the screen") \
+    X(PlayerScaleWide, 0, "roztáhnout na 16:9", "stretch to 16:9") \
+    X(PlayerScaleStandard, 0, "roztáhnout na 4:3", "stretch to 4:3") \
+    X(PlayerScaleOriginal, 0, "původní velikost", "original size") \
+    X(PlayerScalePickerTitle, 0, "Obraz", "Picture") \
+    X(PlayerChapterPickerTitle, 0, "Kapitoly", "Chapters") \
+    X(PlayerChapterFormat, 2, "{0}  {1}", "{0}  {1}") \
+    X(PlayerNextEpisodeSearch, 0, "Hledat další díl", "Find the next episode") \
+    X(PlayerPreviousEpisodeSearch, 0, "Hledat předchozí díl", "Find the previous episode") \
+    X(PlayerNextSeasonSearch, 0, "Hledat další řadu", "Find the next season") \
+    X(PlayerPreviousSeasonSearch, 0, "Hledat předchozí řadu", "Find the previous season") \
+    X(PlayerDetails, 0, "Podrobnosti", "Details") \
+    X(PlayerNoDetails, 0, "Podrobnosti nejsou k dispozici.", "No details are available.") \
+    X(PlayerNothingToChoose, 0, "Není z čeho vybírat.", "There is nothing to choose from.") \
+    X(PlayerTrackOff, 0, "Vypnuto", "Off") \
+    X(PlayerTrackNumber, 1, "Stopa {0}", "Track {0}") \
+    X(PlayerPlusSign, 0, "+", "+") \
+    X(PlayerMinusSign, 0, "−", "−") \
+    X(PlayerSecondsFormat, 1, "{0} s", "{0} s") \
+    X(PlayerMillisecondsFormat, 1, "{0} ms", "{0} ms") \
+    X(PlayerSummaryOpen, 0, " (", " (") \
+    X(PlayerSummaryClose, 0, ")", ")") \
+    X(PlayerSummarySeparator, 0, ", ", ", ") \
+    X(PlayerAudioTracksLine, 1, "Zvukové stopy: {0}", "Audio tracks: {0}") \
+    X(PlayerSubtitleTracksLine, 1, "Titulky: {0}", "Subtitles: {0}") \
+    X(PlayerLineSeparator, 0, "\n", "\n")                                                                      \
+    /* ---- profiles ---- */ \
+    X(ProfileUnlockTitle, 1, "PIN profilu {0}", "PIN of {0}") \
+    X(ProfileUnlockEnterMessage, 0, "Profil je chráněný PINem. Zadejte jej.", "This profile is protected by a PIN. Enter it.") \
+    X(ProfileUnlockSettingsMessage, 0, "Nastavení profilu otevřete jeho PINem.", "Enter the profile's PIN to open its settings.") \
+    X(ProfileForgotPin, 0, "Zapomenutý PIN", "Forgotten PIN") \
+    X(ProfileInvalidPin, 0, "PIN má čtyři číslice.", "A PIN has four digits.") \
+    X(ProfileWrongPin, 0, "Nesprávný PIN. Zkuste to znovu.", "Wrong PIN. Try again.") \
+    X(ProfileLockout, 1, "Příliš mnoho pokusů. Zkuste to za {0} s.", "Too many attempts. Try again in {0} s.") \
+    X(ProfileLockoutAlt, 1, "Nesprávný PIN. Zadávání je zamčené na {0} s.", "Wrong PIN. PIN entry is locked for {0} s.") \
+    X(ProfileAuthorizerTitle, 0, "PIN rodičovského profilu", "PIN of a parent profile") \
+    X(ProfileLeavingMessage, 1, "Profil {0} opustíte s PINem profilu bez věkového omezení.", "To leave the profile {0}, enter the PIN of a profile without an age limit.") \
+    X(ProfileNewPinTitle, 1, "Nový PIN profilu {0}", "New PIN for {0}") \
+    X(ProfileEnterNewPin, 0, "Zadejte nový čtyřmístný PIN.", "Enter a new four-digit PIN.") \
+    X(ProfileRepeatPin, 0, "Zadejte PIN ještě jednou.", "Enter the PIN once more.") \
+    X(ProfilePinsDiffer, 0, "Zadané PINy se liší. Nic se nezměnilo.", "The two PINs differ. Nothing was changed.") \
+    X(ProfilePinSet, 0, "PIN nastaven", "PIN set") \
+    X(ProfileNoAccount, 0, "Na zařízení není přihlášený žádný účet.", "No account is signed in on this device.") \
+    X(ProfileAccountPasswordTitle, 0, "Heslo účtu", "Account password") \
+    X(ProfileAccountPasswordMessage, 2, "Zadejte heslo účtu {0}, PIN profilu {1} se tím odstraní.", "Enter the password of the account {0} to remove the PIN of {1}.") \
+    X(ProfilePasswordHint, 0, "Heslo", "Password") \
+    X(ProfilePasswordConfirm, 0, "Potvrdit", "Confirm") \
+    X(ProfileResetFailed, 0, "Heslo nebylo přijato. PIN zůstává.", "The password was not accepted. The PIN stays.") \
+    X(ProfilePinRemovedFormat, 1, "PIN profilu {0} byl odstraněn.", "The PIN of {0} was removed.") \
+    X(ProfileChooserTitle, 0, "Kdo se dívá?", "Who is watching?") \
+    X(ProfileChooserDescription, 0, "Vyberte svůj profil.", "Choose your profile.") \
+    X(ProfileChooserBreadcrumb, 0, "Profily", "Profiles") \
+    X(ProfileChooseFailed, 1, "Profil nelze vybrat: {0}", "The profile could not be chosen: {0}") \
+    X(ProfileNameLabel, 0, "Jméno", "Name") \
+    X(ProfilePictureLabel, 0, "Obrázek", "Picture") \
+    X(ProfileNoPicture, 0, "Bez obrázku (počáteční písmeno)", "No picture (initial letter)") \
+    X(ProfileCreateLabel, 0, "Vytvořit profil", "Create the profile") \
+    X(ProfileNewTitle, 0, "Nový profil", "New profile") \
+    X(ProfileNewDescription, 0, "Jméno, obrázek a barva nového profilu.", "Name, picture and colour of the new profile.") \
+    X(ProfilesBreadcrumb, 0, "Profily", "Profiles") \
+    X(ProfileNameRequired, 0, "Zadejte jméno profilu.", "Enter the profile's name.") \
+    X(ProfileCreated, 1, "Profil {0} vytvořen", "Profile {0} created") \
+    X(ProfileCreateFailed, 1, "Profil nelze vytvořit: {0}", "The profile could not be created: {0}") \
+    X(ProfilePinLabel, 0, "PIN", "PIN") \
+    X(ProfileAgeLimitLabel, 0, "Věkové omezení", "Age limit") \
+    X(ProfileSettingsTitle, 0, "Nastavení profilu", "Profile settings") \
+    X(ProfileSettingsDescription, 0, "Jméno, obrázek, PIN, věkové omezení a barva. PIN a omezení platí hned, ostatní po uložení.", "Name, picture, PIN, age limit and colour. PIN and limit apply at once, the rest when saved.") \
+    X(ProfileSaveLabel, 0, "Uložit", "Save") \
+    X(ProfileUseLabel, 0, "Použít tento profil", "Use this profile") \
+    X(ProfileDeleteLabel, 0, "Smazat profil", "Delete the profile") \
+    X(ProfilePinOn, 0, "Chráněno PINem", "Protected by a PIN") \
+    X(ProfilePinOff, 0, "Bez PINu", "No PIN") \
+    X(ProfileNoLimit, 0, "Bez omezení", "No limit") \
+    X(ProfileAgeLimitFormat, 1, "Do {0} let", "Up to {0} years") \
+    X(ProfileNoLimitOption, 0, "Bez omezení", "No limit") \
+    X(ProfileAgeLimitOption, 1, "Pro věk do {0} let", "For ages up to {0}") \
+    X(ProfileSaved, 0, "Profil uložen", "Profile saved") \
+    X(ProfileNowActive, 1, "Aktivní profil: {0}", "Active profile: {0}") \
+    X(ProfileDeleteQuestion, 1, "Smazat profil {0} i s jeho historií?", "Delete the profile {0} with its history?") \
+    X(ProfileDeleted, 1, "Profil {0} smazán", "Profile {0} deleted") \
+    X(ProfilePinTitle, 0, "PIN", "PIN") \
+    X(ProfileChangePin, 0, "Změnit PIN", "Change the PIN") \
+    X(ProfileRemovePin, 0, "Odstranit PIN", "Remove the PIN") \
+    X(ProfileConfirmTitle, 0, "Potvrzení", "Confirmation") \
+    X(ProfileRemovePinQuestion, 1, "Odstranit PIN profilu {0}?", "Remove the PIN of {0}?") \
+    X(ProfilePinRemoved, 0, "PIN odstraněn", "PIN removed") \
+    X(ProfileLimitSet, 2, "Profil {0} nyní ukazuje jen tituly pro věk do {1} let.", "The profile {0} now shows only titles for ages up to {1}.") \
+    X(ProfileNoUnlockerWarning, 0, "Žádný jiný profil bez omezení nemá PIN, omezení tedy nikdo nezruší PINem.", "No other profile without an age limit has a PIN, so nobody can lift the limit with a PIN.") \
+    X(ProfilesTitle, 0, "Profily", "Profiles") \
+    X(ProfilesDescription, 0, "Vyberte profil k úpravě nebo přidejte nový.", "Choose a profile to edit or add a new one.") \
+    X(ProfileActive, 0, "Aktivní profil", "Active profile") \
+    X(ProfileAdd, 0, "Přidat profil", "Add a profile") \
+    X(ProfileAddDescription, 0, "Jméno, obrázek a barva", "Name, picture and colour") \
+    X(SettingsMenuLanguageTitle, 0, "Jazyk a oblast", "Language and region") \
+    X(SettingsMenuLanguageDescription, 0, "Jazyk aplikace, hledání a titulků", "Languages of the application, search and subtitles") \
+    X(SettingsMenuDisplayTitle, 0, "Obraz", "Display") \
+    X(SettingsMenuDisplayDescription, 0, "Režim obrazovky a styl titulků", "Display mode and subtitle style") \
+    X(SettingsUnlockTitle, 0, "Odemknout všechna nastavení", "Unlock all settings") \
+    X(SettingsUnlockDescription, 0, "S PINem profilu bez věkového omezení", "With the PIN of a profile without an age limit") \
+    X(SettingsUnlockMessage, 0, "Všechna nastavení zobrazíte PINem profilu bez věkového omezení.", "Enter the PIN of a profile without an age limit to show all settings.") \
+    X(SettingsProfilesTitle, 0, "Profily", "Profiles") \
+    X(SettingsProfileSwitchTitle, 0, "Přepnout profil", "Switch profile") \
+    X(SettingsProfileSwitchDescription, 0, "Otevře výběr profilu", "Opens the profile chooser")                \
+    /* ---- guided settings: language, update, playback, home screen, jobs, subtitle style ---- */ \
+    X(LanguageStepTitle, 0, "Jazyk a oblast", "Language and region") \
+    X(LanguageStepDescription, 0, "Jazyk aplikace, preferované jazyky a oblast katalogových seznamů.", "The application's language, the preferred languages and the region of the catalogue lists.") \
+    X(LanguageAppTitle, 0, "Jazyk aplikace", "Application language") \
+    X(LanguageAppDevice, 0, "Podle zařízení", "As on the device") \
+    X(LanguageAppCurrent, 1, "Jazyk: {0}", "Language: {0}") \
+    X(LanguageTrackTitle, 0, "Jazyk zvuku a titulků", "Audio and subtitle language") \
+    X(LanguageTrackNone, 0, "Bez preference", "No preference") \
+    X(LanguageTrackCurrent, 1, "Upřednostňovat: {0}", "Prefer: {0}") \
+    X(LanguageSearchTitle, 0, "Jazyk při hledání souborů", "Language when searching files") \
+    X(LanguageSearchNone, 0, "Bez preference", "No preference") \
+    X(LanguageSearchCurrent, 1, "Upřednostňovat: {0}", "Prefer: {0}") \
+    X(LanguageRegionTitle, 0, "Oblast katalogových seznamů", "Region of the catalogue lists") \
+    X(LanguageRegionNone, 0, "Žádná", "None") \
+    X(LanguageRegionCurrent, 1, "Oblast: {0}", "Region: {0}") \
+    X(LanguageDefaultLabel, 0, "Výchozí", "Default") \
+    X(LanguageNameCzech, 0, "Čeština", "Czech") \
+    X(LanguageNameEnglish, 0, "Angličtina", "English") \
+    X(RegionNameCZ, 0, "Česko", "Czechia") \
+    X(RegionNameSK, 0, "Slovensko", "Slovakia") \
+    X(RegionNameDE, 0, "Německo", "Germany") \
+    X(RegionNameGB, 0, "Spojené království", "United Kingdom") \
+    X(RegionNameUS, 0, "Spojené státy", "United States") \
+    X(RegionNamePL, 0, "Polsko", "Poland") \
+    X(LanguageSaveFailed, 1, "Volbu se nepodařilo uložit: {0}", "The choice could not be stored: {0}") \
+    X(UpdateOfferStepTitle, 0, "Je k dispozici nová verze", "A new version is available") \
+    X(UpdateOfferDescription, 3, "Verze {1} ze dne {0}, velikost {2} MiB.", "Version {1} of {0}, size {2} MiB.") \
+    X(UpdateOfferInstall, 0, "Nainstalovat", "Install") \
+    X(UpdateOfferInstallDescription, 0, "Stáhnout a nainstalovat novou verzi", "Download and install the new version") \
+    X(UpdateOfferDismiss, 0, "Teď ne", "Not now") \
+    X(UpdateOfferDismissDescription, 0, "Pokračovat s nainstalovanou verzí; nabídka se už neukáže", "Go on with the installed version; the offer is not shown again") \
+    X(UpdateInstalling, 0, "Instaluje se…", "Installing…") \
+    X(UpdateInstallFailedFormat, 1, "Aktualizaci se nepodařilo nainstalovat: {0}", "The update could not be installed: {0}") \
+    X(UpdateInstallStarted, 0, "Instalace nové verze byla spuštěna.", "The installation of the new version has started.") \
+    X(UpdateStepTitle, 0, "Aktualizace aplikace", "Application update") \
+    X(UpdateStepDescription, 0, "Kontrola nové verze a její instalace.", "Check for a new version and install it.") \
+    X(UpdateSwitchOn, 0, "Automatická kontrola: zapnuta", "Automatic check: on") \
+    X(UpdateSwitchOff, 0, "Automatická kontrola: vypnuta", "Automatic check: off") \
+    X(UpdateCheckNow, 0, "Zkontrolovat nyní", "Check now") \
+    X(UpdateChecking, 0, "Kontroluje se…", "Checking…") \
+    X(UpdateCheckFinished, 0, "Kontrola dokončena.", "The check has finished.") \
+    X(UpdateCheckFailed, 1, "Kontrola se nepodařila: {0}", "The check failed: {0}") \
+    X(UpdateInstallNow, 0, "Nainstalovat novou verzi", "Install the new version") \
+    X(UpdateInstallConfirmTitle, 0, "Nainstalovat novou verzi?", "Install the new version?") \
+    X(UpdateInstallConfirmMessage, 0, "Aplikace stáhne nabízenou verzi a předá ji k instalaci.", "The application downloads the offered version and hands it over for installation.") \
+    X(UpdateNoneOffered, 0, "Žádná novější verze není k dispozici.", "No newer version is available.") \
+    X(UpdateNeverChecked, 0, "Zatím nezkontrolováno", "Not checked yet") \
+    X(UpdateLastCheck, 1, "Naposledy zkontrolováno: {0}", "Last checked: {0}") \
+    X(UpdateDeviceServiceAbsent, 0, "Aktualizace zajišťuje tato aplikace", "This application takes care of its updates") \
+    X(PlaybackChoicesTitle, 0, "Volby přehrávání", "Playback choices") \
+    X(PlaybackChoicesDescription, 0, "Zapněte volby, které má přehrávač použít.", "Switch on the choices the player should use.") \
+    X(PlaybackChoice0Title, 0, "Původní zvuk", "Original audio") \
+    X(PlaybackChoice0Description, 0, "Upřednostnit původní zvukovou stopu", "Prefer the original audio track") \
+    X(PlaybackChoice1Title, 0, "Titulky zapnuté", "Subtitles on") \
+    X(PlaybackChoice1Description, 0, "Zapnout titulky, pokud jsou k dispozici", "Switch subtitles on when there are any") \
+    X(PlaybackChoice2Title, 0, "Nejvyšší kvalita", "Highest quality") \
+    X(PlaybackChoice2Description, 0, "Upřednostnit soubory s nejvyšším rozlišením", "Prefer the files of the highest resolution") \
+    X(PlaybackChoice3Title, 0, "Pamatovat zvukovou stopu", "Remember the audio track") \
+    X(PlaybackChoice3Description, 0, "Použít zvolenou stopu i u dalších dílů", "Use the chosen track for the next episodes too") \
+    X(PlaybackChoice4Title, 0, "Pamatovat titulky", "Remember the subtitles") \
+    X(PlaybackChoice4Description, 0, "Použít zvolené titulky i u dalších dílů", "Use the chosen subtitles for the next episodes too") \
+    X(HomeOptionsTitle, 0, "Domovská obrazovka", "Home screen") \
+    X(HomeOptionsDescription, 0, "Co aplikace zveřejňuje na domovské obrazovce systému.", "What the application publishes on the system's home screen.") \
+    X(HomeOptionWatchNextTitle, 0, "Pokračovat ve sledování", "Watch next") \
+    X(HomeOptionWatchNextDescription, 0, "Rozkoukané a uložené tituly", "Titles in progress and saved ones") \
+    X(HomeOptionFirstChannelTitle, 0, "První kanál", "First channel") \
+    X(HomeOptionFirstChannelDescription, 0, "Kanál s populárními tituly", "A channel of popular titles") \
+    X(HomeOptionSecondChannelTitle, 0, "Druhý kanál", "Second channel") \
+    X(HomeOptionSecondChannelDescription, 0, "Kanál s tituly vaší oblasti", "A channel of titles of your region") \
+    X(JobsStepTitle, 0, "Stahování na pozadí", "Background downloads") \
+    X(JobsStepDescription, 0, "Běžící a zastavená stahování a jejich nastavení.", "Running and stopped downloads and their settings.") \
+    X(JobsActiveTitle, 0, "Zastavit běžící", "Stop the running ones") \
+    X(JobsActiveCount, 1, "Běží: {0}", "Running: {0}") \
+    X(JobsFailedTitle, 0, "Obnovit zastavená", "Continue the stopped ones") \
+    X(JobsFailedCount, 1, "Zastaveno: {0}", "Stopped: {0}") \
+    X(JobsStopped, 1, "Zastaveno stahování: {0}", "Downloads stopped: {0}") \
+    X(JobsRestarted, 1, "Obnoveno stahování: {0}", "Downloads continued: {0}") \
+    X(JobsSpaceTitle, 0, "Volné místo pro zařízení", "Space kept free") \
+    X(JobsSpace, 3, "Ponechat volné: {0} · stažené soubory: {1} · volné: {2}", "Keep free: {0} · downloaded files: {1} · free: {2}") \
+    X(JobsNoReserve, 0, "Nic nenechávat", "Keep nothing free") \
+    X(JobsCountTitle, 0, "Zhlédnutá stažení", "Watched downloads") \
+    X(JobsKeepAll, 0, "Ponechat všechna", "Keep them all") \
+    X(JobsKeepOne, 0, "Ponechat nejnovější", "Keep the newest") \
+    X(JobsKeepCount, 1, "Ponechat {0} nejnovějších", "Keep the newest {0}") \
+    X(DisplaySettingsTitle, 0, "Vzhled titulků", "Subtitle style") \
+    X(DisplaySettingsDescription, 0, "Velikost, barva, obrys, podklad a umístění titulků. Změna platí od dalšího přehrávání.", "Size, colour, outline, box and position of the subtitles. A change applies from the next playback.") \
+    X(SubtitlePresetStandard, 0, "Standardní", "Standard") \
+    X(SubtitlePresetLarge, 0, "Velké", "Large") \
+    X(SubtitlePresetYellow, 0, "Žluté", "Yellow") \
+    X(SubtitlePresetBoxed, 0, "S podkladem", "Boxed") \
+    X(SubtitlePresetRaised, 0, "Výše položené", "Raised") \
+    X(SubtitlePresetCurrent, 0, "Právě použito", "In use") \
+    X(SubtitleSizeTitle, 0, "Velikost písma", "Text size") \
+    X(SubtitleSizeSmall, 0, "Malé", "Small") \
+    X(SubtitleSizeNormal, 0, "Normální", "Normal") \
+    X(SubtitleSizeLarge, 0, "Velké", "Large") \
+    X(SubtitleSizeLargest, 0, "Největší", "Largest") \
+    X(SubtitleColourTitle, 0, "Barva písma", "Text colour") \
+    X(SubtitleColourWhite, 0, "Bílá", "White") \
+    X(SubtitleColourYellow, 0, "Žlutá", "Yellow") \
+    X(SubtitleColourCyan, 0, "Azurová", "Cyan") \
+    X(SubtitleColourGreen, 0, "Světle zelená", "Light green") \
+    X(SubtitleColourGrey, 0, "Šedá", "Grey") \
+    X(SubtitleOutlineTitle, 0, "Obrys", "Outline") \
+    X(SubtitleOutlineNone, 0, "Bez obrysu", "None") \
+    X(SubtitleOutlineThin, 0, "Tenký", "Thin") \
+    X(SubtitleOutlineNormal, 0, "Normální", "Normal") \
+    X(SubtitleOutlineThick, 0, "Silný", "Thick") \
+    X(SubtitleBoxTitle, 0, "Podklad", "Background box") \
+    X(SubtitleBoxNone, 0, "Bez podkladu", "None") \
+    X(SubtitleBoxHalf, 0, "Poloprůhledný", "Half transparent") \
+    X(SubtitleBoxSolid, 0, "Plný", "Solid") \
+    X(SubtitlePositionTitle, 0, "Umístění", "Position") \
+    X(SubtitlePositionBottom, 0, "Dole", "At the bottom") \
+    X(SubtitlePositionRaised, 0, "Výše", "Raised") \
+    X(SubtitlePositionHigh, 0, "Vysoko", "High") \
+    X(SubtitlePreviewSample, 0, "Takhle budou titulky vypadat.", "This is how the subtitles will look.") \
+    X(SubtitleStyleSaveFailed, 1, "Vzhled titulků se nepodařilo uložit: {0}", "The subtitle style could not be stored: {0}")\
+    /* ---- catalogue browsing: title search, category rows and grid, picture list ---- */                     \
+    X(RowsPageTitle, 0, "Hledat v katalogu", "Search the catalogue")                                           \
+    X(CatalogueLookupUnavailableTitle, 0, "Katalog není k dispozici", "The catalogue is not available")        \
+    X(CatalogueLookupUnavailableDetail, 0, "Údaje katalogu teď nelze načíst. Zkuste to prosím později.",       \
+      "The catalogue data cannot be loaded now. Please try again later.")                                      \
+    X(RowsPageNoResultsTitle, 1, "Pro „{0}“ nebylo nic nalezeno", "Nothing found for “{0}”")                 \
+    X(RowsPageNoResultsDetail, 0, "Zkuste jiný název.", "Try another name.")                                   \
+    X(RowsPageResultsHeader, 2, "Výsledky pro „{0}“ ({1})", "Results for “{0}” ({1})")                       \
+    X(CategoryGridBack, 0, "Zpět", "Back")                                                                     \
+    X(CategoryGridPrimaryTitle, 1, "Filmy: {0}…", "Films: {0}…")                                               \
+    X(CategoryGridSecondaryTitle, 1, "Seriály: {0}…", "Series: {0}…")                                          \
+    X(CategoryGridNoTitlesTitle, 1, "Žádné tituly na „{0}“", "No titles starting with “{0}”")                \
+    X(CategoryGridNoTitlesDetail, 0, "Zkuste jiné písmeno.", "Try another letter.")                            \
+    X(CategoryRowsPrimaryTitle, 0, "Filmy podle žánru", "Films by genre")                                      \
+    X(CategoryRowsSecondaryTitle, 0, "Seriály podle žánru", "Series by genre")                                 \
+    X(CategoryRowsModesHeader, 0, "Řazení", "Order")                                                           \
+    X(CategoryRowsModeFirst, 0, "Populární", "Popular")                                                        \
+    X(CategoryRowsModeSecond, 0, "Nejlépe hodnocené", "Top rated")                                             \
+    X(CategoryRowsModeThird, 0, "Nejnovější", "Newest")                                                        \
+    X(CategoryRowsLettersHeader, 0, "Podle názvu", "By name")                                                  \
+    X(ItemListTitle, 0, "Vyberte obrázek", "Choose a picture")                                                 \
+    X(ItemListNoPicture, 0, "Bez obrázku", "No picture")                                                       \
+    /* ---- player: resume, next episode, subtitles ---- */ \
+    X(PlayerResumeTitle, 0, "Pokračovat ve sledování?", "Continue watching?") \
+    X(PlayerResumeMessage, 2, "Pokračovat od {0}? ({1})", "Continue from {0}? ({1})") \
+    X(PlayerResumeConfirm, 0, "Pokračovat", "Continue") \
+    X(PlayerResumeCancel, 0, "Od začátku", "From the beginning") \
+    X(PlayerNextEpisodeStatus, 0, "Hledám další díl…", "Looking for the next episode…") \
+    X(PlayerNextEpisodeCountdown, 1, "Přehraje se za {0} s", "Plays in {0} s") \
+    X(PlayerNoNextEpisode, 0, "Toto byl poslední díl.", "That was the last episode.") \
+    X(PlayerSubtitleSearching, 0, "Hledám titulky…", "Searching for subtitles…") \
+    X(PlayerSubtitleFailure, 0, "Titulky se nepodařilo načíst.", "The subtitles could not be loaded.") \
+    X(PlayerSubtitleNotFound, 0, "Žádné titulky nenalezeny.", "No subtitles found.") \
+    X(PlayerSubtitleChoose, 0, "Vyberte titulky", "Choose subtitles") \
+    X(PlayerSubtitleAdded, 1, "Titulky přidány: {0}", "Subtitles added: {0}") \
+    X(PlayerSubtitleMatch, 1, " ({0} %)", " ({0} %)")                                                          \
+    /* ---- stream search: card actions and voice ---- */ \
+    X(SearchVariantsTitle, 0, "Varianty souboru", "Variants of the file") \
+    X(SearchSavedAdded, 0, "Přidáno do seznamu uložených", "Added to the saved list") \
+    X(SearchSavedRemoved, 0, "Odebráno ze seznamu uložených", "Removed from the saved list") \
+    X(SearchForgetProgressTitle, 0, "Zapomenout průběh", "Forget the progress") \
+    X(SearchForgetProgressQuestion, 1, "Zapomenout, kam jste se dostali v „{0}“?", "Forget how far you got in “{0}”?") \
+    X(SearchForgetProgressConfirm, 0, "Zapomenout", "Forget") \
+    X(SearchTitleForgotten, 1, "Titul souboru „{0}“ zapomenut", "The title of “{0}” is forgotten") \
+    X(SearchJobRemoved, 0, "Stahování odebráno", "Download removed") \
+    X(SearchMenuFilters, 0, "Filtry a řazení", "Filters and order") \
+    X(SearchMenuTitleGrid, 0, "Podobné tituly", "Similar titles") \
+    X(SearchMenuVariants, 0, "Varianty souboru", "Variants of the file") \
+    X(SearchMenuChooseTitle, 0, "Vybrat titul", "Choose the title") \
+    X(SearchMenuAddSaved, 0, "Přidat do uložených", "Add to the saved list") \
+    X(SearchMenuRemoveSaved, 0, "Odebrat z uložených", "Remove from the saved list") \
+    X(SearchMenuDownload, 0, "Stáhnout", "Download") \
+    X(SearchMenuRemoveDownload, 0, "Odebrat stahování", "Remove the download") \
+    X(SearchMenuForgetTitle, 0, "Zapomenout titul", "Forget the title") \
+    X(SearchMenuPlayFromStart, 0, "Přehrát od začátku", "Play from the start") \
+    X(SearchMenuResume, 0, "Pokračovat", "Resume") \
+    X(SearchMenuForgetProgress, 0, "Zapomenout průběh", "Forget the progress") \
+    X(SearchVoicePermissionDenied, 0, "Bez přístupu k mikrofonu nelze hledat hlasem.", "Voice search needs access to the microphone.") \
+    X(SearchVoiceFailed, 0, "Hlasové hledání tu není k dispozici. Napište, co hledáte.", "Voice search is not available here. Please type what you are looking for.") \
+    X(SearchDidYouMean, 0, "Měli jste na mysli…", "Did you mean…")                                             \
+    /* ---- details ---- */ \
+    X(DetailsActionsRowTitle, 0, "Akce", "Actions") \
+    X(DetailsUnavailableTitle, 0, "Seriál není k dispozici", "The series is not available") \
+    X(DetailsUnavailableDetail, 0, "Údaje o seriálu ani jeho řady se nepodařilo načíst.", "The series and its seasons could not be loaded.") \
+    X(DetailsContinue, 1, "Pokračovat: {0}", "Continue: {0}") \
+    X(DetailsContinueNoNext, 0, "Žádný další díl", "No next episode") \
+    X(DetailsContinueUnknown, 0, "Další díl není znám", "Next episode not known") \
+    X(DetailsChooseFile, 1, "Vybrat soubor pro {0}", "Choose a file for {0}") \
+    X(DetailsShowWatched, 0, "Zobrazit zhlédnuté díly", "Show watched episodes") \
+    X(DetailsHideWatched, 0, "Skrýt zhlédnuté díly", "Hide watched episodes") \
+    X(DetailsRelatedTitles, 0, "Podobné tituly", "Related titles") \
+    X(DetailsHiddenEpisodes, 1, "Skryto: {0}", "Hidden: {0}") \
+    X(DetailsEpisodeCount, 1, "{0} dílů", "{0} episodes") \
+    X(DetailsSeason, 1, "{0}. řada", "Season {0}") \
+    X(DetailsSeasonWatched, 3, "{0}. řada ({1}/{2} zhlédnuto)", "Season {0} ({1}/{2} watched)") \
+    X(DetailsSeasonWatchedInProgress, 4, "{0}. řada ({1}/{2} zhlédnuto, {3} rozkoukáno)", "Season {0} ({1}/{2} watched, {3} in progress)") \
+    X(DetailsSearchingFiles, 0, "Hledám soubory…", "Searching for files…") \
+    X(DetailsNoFile, 0, "Žádný soubor nebyl nalezen", "No file was found") \
+    X(DetailsChooseFileTitle, 1, "Soubor pro {0}", "A file for {0}") \
+    X(DetailsMarkWatched, 0, "Označit jako zhlédnuté", "Mark as watched") \
+    X(DetailsMarkUnwatched, 0, "Označit jako nezhlédnuté", "Mark as not watched") \
+    X(DetailsMarkEarlierWatched, 0, "Označit předchozí díly jako zhlédnuté", "Mark the earlier episodes as watched") \
+    X(DetailsMarkSeasonWatched, 1, "Označit {0}. řadu jako zhlédnutou", "Mark season {0} as watched") \
+    X(DetailsMarkSeasonUnwatched, 1, "Označit {0}. řadu jako nezhlédnutou", "Mark season {0} as not watched") \
+    X(DetailsSearchFiles, 0, "Hledat soubory", "Search for files") \
+    X(DetailsDownloadSeason, 1, "Stáhnout {0}. řadu", "Download season {0}") \
+    X(DetailsDownloadSeasonFrom, 2, "Stáhnout {0}. řadu od {1}. dílu", "Download season {0} from episode {1}") \
+    X(DetailsAlreadyWatched, 0, "Už je označeno jako zhlédnuté", "Already marked as watched") \
+    X(DetailsAlreadyUnwatched, 0, "Už je označeno jako nezhlédnuté", "Already marked as not watched") \
+    X(DetailsConfirmWatchedTitle, 0, "Označit jako zhlédnuté?", "Mark as watched?") \
+    X(DetailsConfirmUnwatchedTitle, 0, "Označit jako nezhlédnuté?", "Mark as not watched?") \
+    X(DetailsConfirmWatchedMessage, 1, "Jako zhlédnuté se označí: {0}.", "This marks {0} as watched.") \
+    X(DetailsConfirmUnwatchedMessage, 1, "Jako nezhlédnuté se označí: {0}.", "This marks {0} as not watched.") \
+    X(DetailsMarkLabel, 0, "Označit", "Mark") \
+    X(DetailsEpisodeName, 2, "{0} {1}", "{0} {1}") \
+    X(DetailsMarkedWatched, 1, "Označeno jako zhlédnuté: {0}", "Marked as watched: {0}") \
+    X(DetailsMarkedUnwatched, 1, "Označeno jako nezhlédnuté: {0}", "Marked as not watched: {0}") \
+    X(DetailsSaveFailed, 0, "Změnu se nepodařilo uložit", "The change could not be saved") \
+    X(DetailsSearchingSeason, 1, "Hledám soubory pro díly: {0}", "Looking for files for {0} episodes") \
+    X(DetailsNothingToDownload, 1, "Z {0}. řady není co stahovat", "Nothing to download from season {0}") \
+    X(DetailsDownloadSeasonTitle, 3, "{0}. řada: {1} souborů, {2}", "Season {0}: {1} files, {2}") \
+    X(DetailsDownloadLabel, 1, "Stáhnout ({0})", "Download ({0})") \
+    X(DetailsPlanLineHead, 2, "{0}. {1}", "{0}. {1}") \
+    X(DetailsPlanSizeReplacing, 1, "{0} (místo ukončeného stahování)", "{0} (in place of an ended download)") \
+    X(DetailsPlanWatched, 0, "zhlédnuto", "watched") \
+    X(DetailsPlanQueued, 0, "už se stahuje", "already downloading") \
+    X(DetailsPlanNoFile, 0, "soubor nenalezen", "no file found") \
+    X(DetailsDownloadFailed, 0, "Stahování řady se nepodařilo připravit", "The season download could not be prepared") \
     /* ---- guided settings: pairing, subtitle account, about ---- */ \
     X(StartGatePairing, 0, "Spárovat pomocí QR kódu", "Pair with a QR code") \
     X(PairingTitle, 0, "Spárovat zařízení", "Pair this device") \

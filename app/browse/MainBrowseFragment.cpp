@@ -11,13 +11,18 @@
 #include "app/host/LibraryTasks.h"
 #include "app/host/UpdateActions.h"
 #include "app/browse/WatchProgressQueries.h"
+#include "app/catalogue/CatalogueActions.h"
 #include "app/catalogue/ScreenHeader.h"
 #include "app/host/AppService.h"
 #include "app/host/MainApplication.h"
 #include "app/player/PlayerActivity.h"
 #include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
+#include "app/details/DetailsActivity.h"
 #include "app/streamsearch/StreamSearchActivity.h"
+#include "app/catalogue/CategoryRowsActivity.h"
+#include "app/catalogue/CategoryTable.h"
+#include "app/catalogue/RowsPageActivity.h"
 #include "app/uikit/CardObjects.h"
 #include "app/uikit/CatalogueGate.h"
 #include "app/uikit/Dialogs.h"
@@ -157,15 +162,29 @@ void MainBrowseFragment::OnCreate(const Platform::Bundle* savedInstanceState) {
     SetHeadersTransitionOnBackEnabled(true);
     m_rowsAdapter = std::make_shared<ArrayObjectAdapter>(std::make_shared<Platform::ListRowPresenter>());
     SetAdapter(m_rowsAdapter);
-    // The card menus come with the screen's item actions.
-    m_historyPresenter = std::make_shared<BrowseCardPresenter>();
-    m_savedListPresenter = std::make_shared<BrowseCardPresenter>();
-    m_labeledEntryPresenter = std::make_shared<LabeledEntryPresenter>();
-    m_actionPresenter = std::make_shared<ActionCardPresenter>();
-    m_titleCardPresenter = std::make_shared<TitleCardPresenter>();
-    m_jobCardPresenter = std::make_shared<JobCardPresenter>();
-
+    // Each card kind opens its own menu on a long press or MENU.
     std::weak_ptr<Fragment> weak = weak_from_this();
+    const auto self = [weak] { return std::static_pointer_cast<MainBrowseFragment>(weak.lock()); };
+    m_historyPresenter = std::make_shared<BrowseCardPresenter>([self](const CardPtr& item, Platform::View&) {
+        if (auto fragment = self()) fragment->ShowItemActions(item);
+    });
+    m_savedListPresenter = std::make_shared<BrowseCardPresenter>([self](const CardPtr& item, Platform::View&) {
+        if (auto fragment = self()) fragment->ShowSavedCardMenu(item);
+    });
+    m_labeledEntryPresenter = std::make_shared<LabeledEntryPresenter>(
+        [self](const std::shared_ptr<const LabeledEntry>& entry, Platform::View&) {
+            if (auto fragment = self()) fragment->ShowLabeledEntryMenu(entry);
+        });
+    m_actionPresenter = std::make_shared<ActionCardPresenter>();
+    m_titleCardPresenter = std::make_shared<TitleCardPresenter>(
+        [self](const std::shared_ptr<const TitleCardModel>& model, Platform::View&) {
+            if (auto fragment = self()) fragment->ShowTitleCardMenu(model);
+        });
+    m_jobCardPresenter = std::make_shared<JobCardPresenter>(
+        [self](const std::shared_ptr<const JobCardModel>& model, Platform::View&) {
+            if (auto fragment = self()) fragment->ShowJobMenu(model);
+        });
+
     SetOnItemViewClickedListener([weak](Platform::Presenter::ViewHolder*, const std::shared_ptr<Platform::Object>& item,
                                         Platform::RowPresenterViewHolder*, const std::shared_ptr<Platform::Row>&) {
         if (auto self = std::static_pointer_cast<MainBrowseFragment>(weak.lock())) self->OnItemClicked(item);
@@ -749,21 +768,29 @@ void MainBrowseFragment::OnItemSelected(const std::shared_ptr<Platform::Object>&
     }
 }
 
+namespace {
+
+// A catalogue title with a details page (a series) opens that page instead of its files.
+bool HasDetailsPage(const std::string& titleId) { return titleId.starts_with(Core::CatalogueIdPrefix); }
+
+}  // namespace
+
 void MainBrowseFragment::Guarded(const std::function<void()>& start) { StartGuarded(GetContext(), start); }
 
 void MainBrowseFragment::OnItemClicked(const std::shared_ptr<Platform::Object>& item) {
     auto activity = GetActivity();
     if (!activity || !item) return;
     Platform::Context* context = activity.get();
-    // The catalogue screens (details page, play launcher) are not part of this build yet: their
-    // titles open the stream search for the title.
+    // Other titles open the stream search for the title.
     const auto searchTitle = [context](const Core::CatalogTitle& title) {
         OpenStreamSearch(context, Core::StreamQueryBuilder::ForTitle(title, std::nullopt), title.Name());
     };
     if (IsExactly<BrowseCardObject>(item)) {
         const auto& card = static_cast<const BrowseCardObject&>(*item).Model();
         const auto& entry = card.Entry();
-        if (IsSearchKey(entry.FileKey)) {
+        if (IsSearchKey(entry.FileKey) && HasDetailsPage(entry.TitleId)) {
+            Guarded([&] { DetailsActivity::Start(context, entry.TitleId, entry.FileName); });
+        } else if (IsSearchKey(entry.FileKey)) {
             if (card.Extra()) {
                 Guarded([&] { searchTitle(*card.Extra()); });
             } else {
@@ -782,12 +809,22 @@ void MainBrowseFragment::OnItemClicked(const std::shared_ptr<Platform::Object>& 
         Guarded([&] { OpenStreamSearch(context, std::nullopt, std::nullopt); });
     } else if (IsExactly<TitleCardObject>(item)) {
         const auto title = static_cast<const TitleCardObject&>(*item).Model().Title();
-        Guarded([&] { searchTitle(title); });
+        if (HasDetailsPage(title.Id())) {
+            Guarded([&] { DetailsActivity::Start(context, title.Id(), title.Name()); });
+        } else {
+            Guarded([&] { searchTitle(title); });
+        }
     } else if (IsExactly<ActionItemObject>(item)) {
         const auto& action = static_cast<const ActionItemObject&>(*item).Model();
         std::string rowKey;
         if (action.Id == Core::MainActionKeys::Settings) {
             Guarded([&] { OpenSettings(context); });
+        } else if (action.Id == Core::MainActionKeys::CategoriesA) {
+            Guarded([&] { CategoryRowsActivity::Start(context, CatalogueKind::Primary); });
+        } else if (action.Id == Core::MainActionKeys::CategoriesB) {
+            Guarded([&] { CategoryRowsActivity::Start(context, CatalogueKind::Secondary); });
+        } else if (action.Id == Core::MainActionKeys::RowsPage) {
+            Guarded([&] { RowsPageActivity::Start(context, std::nullopt); });
         } else if (RowAdapters::ParseMoreItemKey(static_cast<const ActionItemObject*>(item.get()), rowKey)) {
             m_pendingSelection = CaptureSelection();
             FragmentLogger().Information("The settings of the row {0} are not part of this build yet", rowKey);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/browse/MainBrowseRows.h"
+#include "app/catalogue/TitleMenuList.h"
 #include "core/Event.h"
 #include "core/async/Task.h"
 #include "core/jobs/BackgroundJob.h"
@@ -14,7 +15,11 @@
 #include "platform/leanback/BrowseSupportFragment.h"
 #include "platform/leanback/ListRowPresenter.h"
 
+namespace Tavro::Core {
+class CatalogTitle;
+}
 namespace Tavro::Platform {
+class Activity;
 class ArrayObjectAdapter;
 class Context;
 class Presenter;
@@ -24,9 +29,13 @@ namespace Tavro::App {
 
 class ActionCardPresenter;
 class BrowseCardPresenter;
+class JobCardModel;
 class JobCardPresenter;
 class LabeledEntryPresenter;
+class MediaCardInfo;
+class TitleCardModel;
 class TitleCardPresenter;
+struct LabeledEntry;
 
 // The browse fragment of the main screen: the rows adapter and its six card presenters, the
 // viewer's place across rebuilds, the live job row, the profile badge, the click dispatch and
@@ -80,6 +89,46 @@ public:
                             std::optional<std::string> titleId);
     static bool IsSearchKey(const std::string& streamKey);
 
+    // ---- card menus (a long press or MENU on a card); each does nothing without an activity ----
+    using ActivityPtr = std::shared_ptr<Platform::Activity>;
+    using CardPtr = std::shared_ptr<const MediaCardInfo>;
+
+    // History and recent rows: the finished or the unfinished entry's menu.
+    void ShowItemActions(const CardPtr& item);
+    void ShowSavedCardMenu(const CardPtr& item);
+    void ShowLabeledEntryMenu(const std::shared_ptr<const LabeledEntry>& entry);
+    void ShowTitleCardMenu(const std::shared_ptr<const TitleCardModel>& model);
+    void ShowJobMenu(const std::shared_ptr<const JobCardModel>& model);
+    // The catalogue title options; a change refreshes the rows around the selection of now.
+    void ShowTitleOptions(const ActivityPtr& activity, std::shared_ptr<const TitleCardModel> model);
+    // The three library menus. The actions run later on the captured activity, even when this
+    // fragment has gone meanwhile.
+    Core::Task<> ShowUnfinishedEntryActionsAsync(ActivityPtr activity, CardPtr item);
+    Core::Task<> ShowFinishedEntryActionsAsync(ActivityPtr activity, CardPtr item);
+    Core::Task<> ShowSavedEntryActionsAsync(ActivityPtr activity, CardPtr item);
+    // The catalogue title matched to the entry's file; a storage failure counts as none.
+    static Core::Task<std::optional<Core::CatalogTitle>> FindCatalogTitleAsync(CardPtr item);
+    // Next and previous episode and season entries for a file name with season and episode.
+    static void BuildStreamSearchActions(TitleMenuList& entries, const ActivityPtr& activity, const MediaCardInfo& item,
+                                         const std::optional<Core::CatalogTitle>& title);
+    // The refresh-title entry for cards marked 1 or 2 with a title id.
+    void AddRefreshTitleAction(TitleMenuList& entries, const ActivityPtr& activity, const MediaCardInfo& item);
+
+    // ---- job operations ----
+    static Core::Task<> PauseJobAsync(ActivityPtr activity, Core::BackgroundJob job);
+    static Core::Task<> ResumeJobAsync(ActivityPtr activity, Core::BackgroundJob job);
+    Core::Task<> RemoveJobAsync(ActivityPtr activity, Core::BackgroundJob job);
+
+    // ---- entry operations: a storage failure is logged and told in a toast, the rows stay ----
+    Core::Task<> SetWatchedAsync(CardPtr item, bool watched);
+    Core::Task<> MatchTitleAsync(ActivityPtr activity, CardPtr item);
+    Core::Task<> ClearTitleMatchAsync(CardPtr item);
+    Core::Task<> RemoveHistoryEntryAsync(CardPtr item);
+    Core::Task<> RemoveSavedEntryAsync(CardPtr item);
+    Core::Task<> RemoveLabeledEntryAsync(LabeledEntry entry);
+    // A short toast on the activity; nothing without one.
+    void ShowToast(const std::string& text);
+
     // The once-per-process flags of the start checks.
     static void ResetStartChecksForTesting();
 
@@ -97,6 +146,12 @@ private:
     Core::Task<bool> RunAccountCheckOnceAsync();
     Core::Task<> RunUpdateOfferOnceAsync();
     Core::Task<> ShowBackendNoticeOnceAsync();
+    Core::Task<> ShowLibraryMenuAsync(ActivityPtr activity, CardPtr item, int kind);
+    void AddDeleteEntry(TitleMenuList& entries, const ActivityPtr& activity, const CardPtr& item, int kind);
+    // Runs a store-writing operation: selection first, the writes, the log line, the toast, then
+    // the refresh; a storage failure stops it with a warning and a toast.
+    Core::Task<> RunEntryOperationAsync(std::function<Core::Task<>()> writes, std::function<void()> done,
+                                        std::function<void(const std::exception&)> failed);
 
     std::shared_ptr<Platform::ArrayObjectAdapter> m_rowsAdapter;
     std::shared_ptr<BrowseCardPresenter> m_historyPresenter;

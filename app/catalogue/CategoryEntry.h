@@ -13,3 +13,13 @@ struct CategoryEntry {
 };
 
 }  // namespace Tavro::App
+
+#include <functional>
+
+// Entries that are equal hash alike: the hash is the key's.
+template <>
+struct std::hash<Tavro::App::CategoryEntry> {
+    std::size_t operator()(const Tavro::App::CategoryEntry& entry) const noexcept {
+        return std::hash<std::string>{}(entry.Key);
+    }
+};

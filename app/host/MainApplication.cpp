@@ -1,5 +1,6 @@
 #include "app/host/MainApplication.h"
 #include "app/streamsearch/StreamSearchActivity.h"
+#include "app/streamsearch/StreamSearchFragment.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include "app/backend/BackendClient.h"
 #include "app/backend/BackendRecordActivity.h"
 #include "app/browse/MainBrowseActivity.h"
+#include "app/details/DetailsActivity.h"
 #include "app/backend/BackendRecordsClient.h"
 #include "app/backend/FeedbackService.h"
 #include "app/host/ActivityTracker.h"
@@ -20,7 +22,6 @@
 #include "app/host/LauncherActivity.h"
 #include "app/host/LauncherGates.h"
 #include "app/host/LoggingSetup.h"
-#include "app/host/PendingScreenActivity.h"
 #include "app/host/SettingsStores.h"
 #include "app/host/UpdateActions.h"
 #include "app/host/UpdateInstaller.h"
@@ -33,6 +34,15 @@
 #include "app/settings/ManualUpdateCheck.h"
 #include "app/player/PlayerActivity.h"
 #include "app/uikit/ImageLoader.h"
+#include "app/catalogue/CategoryGridActivity.h"
+#include "app/catalogue/CategoryGridFragment.h"
+#include "app/catalogue/CategoryRowsFragment.h"
+#include "app/catalogue/ItemListFragment.h"
+#include "app/catalogue/RowsPageFragment.h"
+#include "app/catalogue/CategoryRowsActivity.h"
+#include "app/catalogue/ItemListActivity.h"
+#include "app/catalogue/ItemListNavigation.h"
+#include "app/catalogue/RowsPageActivity.h"
 #include "core/Errors.h"
 #include "core/async/Clock.h"
 #include "core/catalogue/IStreamSource.h"
@@ -234,6 +244,7 @@ void MainApplication::ResetForTesting() {
     ImageLoader::ResetForTesting();
     UpdateInstaller::ResetForTesting();
     PlayerActivity::ResetForTesting();
+    ItemListNavigation::ResetForTesting();
 }
 
 void MainApplication::RegisterActivities() {
@@ -242,12 +253,22 @@ void MainApplication::RegisterActivities() {
     registry.RegisterActivity<BackendRecordActivity>(BackendRecordActivity::ClassName);
     registry.RegisterActivity<MainBrowseActivity>(MainBrowseActivity::ClassName);
     registry.RegisterActivity<StreamSearchActivity>(StreamSearchActivity::ClassName);
+    // Made again by name when its screen is re-created.
+    registry.RegisterFragment<StreamSearchFragment>(StreamSearchFragment::ClassName);
     SettingsScreens::RegisterActivities();
     registry.RegisterReceiver<InstallStatusReceiver>(InstallStatusReceiver::ClassName);
     registry.RegisterComponent(JobNotificationService::ClassName, "service");
     registry.RegisterActivity<PlayerActivity>(PlayerActivity::ClassName);
     registry.RegisterActivity<TitleGridActivity>(TitleGridActivity::ClassName);
-    PendingScreenActivity::RegisterStandIns();
+    registry.RegisterActivity<RowsPageActivity>(RowsPageActivity::ClassName);
+    registry.RegisterActivity<CategoryRowsActivity>(CategoryRowsActivity::ClassName);
+    registry.RegisterActivity<CategoryGridActivity>(CategoryGridActivity::ClassName);
+    registry.RegisterActivity<ItemListActivity>(ItemListActivity::ClassName);
+    registry.RegisterFragment<RowsPageFragment>(RowsPageFragment::ClassName);
+    registry.RegisterFragment<CategoryRowsFragment>(CategoryRowsFragment::ClassName);
+    registry.RegisterFragment<CategoryGridFragment>(CategoryGridFragment::ClassName);
+    registry.RegisterFragment<ItemListFragment>(ItemListFragment::ClassName);
+    registry.RegisterActivity<DetailsActivity>(DetailsActivity::ClassName);
 }
 
 // ---- start-up ----

@@ -68,7 +68,7 @@ public:
     // The configuration built at start-up (none before).
     static std::shared_ptr<const Configuration> CurrentConfiguration();
 
-    // Registers the activities of the application (and stand-ins for screens not built yet).
+    // Registers the activities of the application.
     static void RegisterActivities();
 
     static void RegisterServices(Core::ServiceCollection& services, Platform::Context& context);

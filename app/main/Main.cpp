@@ -1,4 +1,5 @@
 // The program: the platform on its window, the application object, then the launcher.
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <string>
@@ -6,6 +7,7 @@
 #include "app/host/HostNames.h"
 #include "app/host/LauncherActivity.h"
 #include "app/host/MainApplication.h"
+#include "app/player/PlayerActivity.h"
 #include "platform/Platform.h"
 #include "platform/PlatformApplication.h"
 #include "platform/app/ActivityManager.h"
@@ -39,5 +41,10 @@ int main(int argc, char** argv) {
     if (!linked && plain) launch.SetData(*plain);
     launch.AddFlags(Platform::Intent::FlagActivityNewTask);
     platform.Activities().StartActivity(platform.GetApplication(), launch);
-    return platform.Exec();
+    const int exitCode = platform.Exec();
+    // The screens still open close now, and the progress saves they start reach the library store
+    // before the services (and the store) are released.
+    platform.Activities().FinishAll();
+    App::PlayerActivity::DrainProgressSaves(std::chrono::seconds(5));
+    return exitCode;
 }

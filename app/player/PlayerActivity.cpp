@@ -1,6 +1,7 @@
 #include "app/player/PlayerActivity.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/browse/MainBrowseActivity.h"
 #include "app/host/MainApplication.h"
@@ -141,6 +142,7 @@ void PlayerActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
                                                                           Platform::LayoutParams::MatchParent));
     // 4.-11. The other views and their wiring.
     BindViews();
+    WireControls();
     // 12. The handler and the delayed actions.
     MainHandler = std::make_unique<Platform::Handler>();
     std::weak_ptr<PlayerActivity> weak = Self();
@@ -154,6 +156,8 @@ void PlayerActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
     TakeServices();
     // 14. The saved preferences, in the background.
     LoadPlaybackPreferencesAsync();
+    // 15. The engine's events.
+    SubscribeEngineEvents();
     // 16.-17. The media session and the display-mode helper.
     if (Engine) MediaSession = std::make_unique<MediaSessionController>(this, Engine, Log);
     DisplayMode = std::make_unique<DisplayModeHelper>(this, Log);
@@ -412,6 +416,8 @@ void PlayerActivity::OnPause() {
         if (Engine) Engine->Pause();
         SetKeepScreenOn(false);
     }
+    // In picture-in-picture the video keeps playing; the progress is saved either way.
+    SaveProgressAsync(false);
 }
 
 void PlayerActivity::OnActivityResult(int requestCode, int resultCode, const Platform::Intent* data) {
@@ -437,6 +443,11 @@ void PlayerActivity::OnDestroy() {
     StopBackgroundLoops();
     // 5. The active key goes only while it is still this screen's.
     if (ActiveStreamKey() && *ActiveStreamKey() == StreamKey) SetActiveStreamKey(std::nullopt);
+    // 7. The last position (read before the engine goes below; the program's exit waits for it).
+    SaveProgressAsync(false);
+    // 8. The next-episode status and a running countdown: a gone screen starts no next player.
+    CancelNextEpisodeStatus();
+    if (StopNextCountdown) std::exchange(StopNextCountdown, nullptr)();
     // 9. The pending hide.
     if (MainHandler && HideControlsAction) MainHandler->RemoveCallbacks(HideControlsAction);
     // 10.-12. The seek thumbnails.
@@ -457,6 +468,7 @@ void PlayerActivity::OnDestroy() {
     if (VideoView) VideoView->Detach();
     // 18. The engine is disposed in the background.
     if (Engine) {
+        UnsubscribeEngineEvents();
         auto engine = std::move(Engine);
         Engine.reset();
         engine->DisposeAsync();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/player/PlayerExtras.h"
 #include "app/player/PlayerLayout.h"
@@ -15,6 +16,7 @@
 #include "core/async/Task.h"
 #include "core/catalogue/CatalogTitle.h"
 #include "core/catalogue/ResolvedLink.h"
+#include "core/catalogue/TitleIdentifiers.h"
 #include "core/catalogue/WatchHistoryEntry.h"
 #include "core/logging/Logger.h"
 #include "core/playback/MediaDetails.h"
@@ -23,7 +25,16 @@
 #include "core/player/SleepTimer.h"
 #include "core/playback/VideoScaleMode.h"
 #include "core/search/ParsedTitle.h"
+#include "core/subtitlelogic/StreamFileHash.h"
+#include "core/subtitles/ISubtitleCandidate.h"
+#include "core/subtitles/SubtitleSearchRequest.h"
 #include "core/settingobjects/PlaybackChoice.h"
+#include "core/Event.h"
+#include "core/playback/PlaybackPositionChange.h"
+#include "core/playback/PlaybackStateChange.h"
+#include "core/playback/PlaybackTrack.h"
+#include "core/playback/TrackKind.h"
+#include "core/search/DisplayModeSelector.h"
 #include "platform/app/Activity.h"
 #include "platform/os/Runnable.h"
 
@@ -52,12 +63,20 @@ class TextView;
 class VideoSurfaceView;
 class View;
 class ViewGroup;
+class ArrayAdapter;
+class AlertDialog;
+class DialogInterface;
+class KeyEvent;
 }  // namespace Tavro::Platform
+namespace Tavro::Playback::LibVlc {
+class LibVlcPlaybackEngine;
+}  // namespace Tavro::Playback::LibVlc
 
 namespace Tavro::App {
 
 class DisplayModeHelper;
 class MediaSessionController;
+struct DelayAdjustment;
 
 // A runnable holding one action; everything the player posts to a handler or hands to an animation
 // is one, so it can be removed again by identity.
@@ -295,6 +314,185 @@ public:
     // The rendered diagnostics report waiting for the document picker's answer.
     std::optional<std::string> PendingDiagnostics;
 
+    // ---- engine reactions (PlayerEngineReactions.cpp) ----
+    // The engine's events: they capture the arguments (the position one also the duration and the
+    // state, read on the engine's thread) and post the reaction to the main thread.
+    void OnEngineStateChanged(Core::IPlaybackEngine& sender, const Core::PlaybackStateChange& change);
+    void OnEnginePositionChanged(Core::IPlaybackEngine& sender, const Core::PlaybackPositionChange& change);
+    void SubscribeEngineEvents();
+    void UnsubscribeEngineEvents();
+    void ApplyEngineState(Core::PlaybackEngineState state);
+    void ApplyPositionUpdate(std::chrono::milliseconds position, std::optional<std::chrono::milliseconds> duration,
+                             Core::PlaybackEngineState state);
+    void UpdateTimeLabels(std::chrono::milliseconds position, Core::PlaybackEngineState state);
+    // The position text: "position / duration", or the position and the unknown-duration placeholder.
+    static std::string PositionTextFor(std::chrono::milliseconds position, std::optional<std::chrono::milliseconds> duration);
+    void ShowTitleOverlay();
+    static void FadeIn(Platform::View& view, std::chrono::milliseconds duration);
+    static void AddRatingParts(std::vector<std::string>& parts, const Core::CatalogTitle& details);
+    void PublishSessionMetadata();
+    void UpdateEpisodeButtons();
+    void WarnIfFormatUnsupported(const std::string& streamName);
+    std::optional<std::string> GetUnsupportedFormatLabel(const std::string& streamName);
+    bool HasWantedSubtitleTrack() const;
+    void ShowPlaybackError(const std::string& message, bool offerOtherSource);
+    // Whether another stream of the title can be offered; false until that switch exists.
+    bool CanTryOtherSource() const;
+    Core::Task<> OnPlaybackStartedAsync();
+    Core::Task<> ApplyDisplayModeAsync(Core::MediaDetails details);
+    // The current position and duration (the engine's; zero and none without one).
+    std::pair<std::chrono::milliseconds, std::optional<std::chrono::milliseconds>> GetPositionAndDuration() const;
+
+    // ---- remote keys and seeking (PlayerKeys.cpp) ----
+    bool DispatchKeyEvent(const Platform::KeyEvent& event) override;
+    static bool IsSeekKey(int keyCode);
+    bool IsAnyControlFocused() const;
+    bool SeekByKey(const Platform::KeyEvent& event, int direction);
+    std::chrono::milliseconds SeekBy(std::chrono::milliseconds offset);
+    void UpdateSeekBar(std::chrono::milliseconds position);
+    void ShowSeekPreview(std::chrono::milliseconds step, std::chrono::milliseconds target);
+    void RefreshPositionText();
+    void SeekToSeconds(int progress, bool fromUser);
+    void SeekBackwardStep();
+    void SeekForwardStep();
+    void TogglePlayPause();
+    // Gives the buttons and the seek bar their actions (called once the views are bound).
+    void WireControls();
+
+    // ---- options menu (PlayerOptionsMenu.cpp) ----
+    void ShowOptionsMenu();
+    void StepDelayInMenu(const DelayAdjustment& adjustment, int direction, Platform::ArrayAdapter& adapter, int row);
+    void RestartFromBeginning();
+    void ShowRatePicker();
+    static std::string ScaleModeText(Core::VideoScaleMode mode);
+    void ShowScaleModePicker();
+    void ApplyScaleMode(Core::VideoScaleMode mode);
+    void CycleScaleMode();
+    void ShowChapterPicker();
+    static std::string AudioPassthroughText(Core::AudioPassthroughMode mode);
+    // Until the viewer chooses on this screen: the mode the start resolved.
+    Core::AudioPassthroughMode CurrentAudioPassthroughMode() const;
+    std::string CurrentAudioPassthroughText() const;
+    void ShowAudioPassthroughPicker();
+    Core::Task<> ApplyAudioPassthroughAsync(Core::AudioPassthroughMode mode);
+    void SearchEpisodeSources(int offset);
+    void SearchNextSeasonSources();
+    void SearchPreviousSeasonSources();
+    void ShowItemMenu();
+    void OnBackPressed() override;
+    // The options dialog now showing (none when closed), for tests.
+    std::shared_ptr<Platform::AlertDialog> OptionsDialog() const { return m_optionsDialog.lock(); }
+
+    // ---- tracks and delays (PlayerTracks.cpp) ----
+    void ShowAudioTrackPicker();
+    void ShowSubtitleTrackPicker();
+    void ShowTrackChoiceDialog(const std::string& title, const std::vector<Core::PlaybackTrack>& tracks,
+                               std::int32_t currentId, std::function<void(std::int32_t)> onChosen,
+                               Core::TrackKind kind);
+    // The picker label of a track: its name, else the details entry's name, else its language,
+    // else "track N"; the off text for -1.
+    std::string TrackLabel(const Core::PlaybackTrack& track, Core::TrackKind kind, std::size_t position) const;
+    void SelectAudioTrackAndRemember(std::int32_t id);
+    void SelectSubtitleTrackAndRemember(std::int32_t id);
+    Core::Task<> RememberTrackChoiceAsync(Core::TrackKind kind, std::int32_t id);
+    Core::Task<> RestoreTrackChoicesAsync(Core::MediaDetails details);
+    DelayAdjustment CreateSubtitleDelayAdjustment();
+    DelayAdjustment CreateAudioDelayAdjustment();
+    static std::string DescribeDelayAdjustment(const DelayAdjustment& adjustment);
+    // Value texts of the delays (microseconds, so that fractions of a millisecond round as they should).
+    static std::string FormatSubtitleDelay(std::chrono::microseconds delay);
+    static std::string FormatAudioDelay(std::chrono::microseconds delay);
+    void ShowDelayDialog(const DelayAdjustment& adjustment);
+    void ApplySubtitleDelay(std::chrono::milliseconds delay);
+    void ApplyAudioDelay(std::chrono::milliseconds delay);
+    std::chrono::milliseconds GetSubtitleDelay() const { return CurrentSubtitleDelay; }
+    std::chrono::milliseconds GetAudioDelay() const { return CurrentAudioDelay; }
+    static std::string FormatTrackSummary(std::size_t count, const std::vector<std::optional<std::string>>& labels);
+    static std::optional<std::string> FormatTrackLanguages(const Core::MediaDetails& details);
+    static std::string FormatPictureWarningLine(const std::string& label);
+
+    // ---- state of the reactions, keys and menu ----
+    bool FirstPlayDone = false;
+    bool EndHandled = false;
+    bool DurationPublished = false;
+    // The Error state was reported for the current stream.
+    bool ErrorHandled = false;
+    std::optional<std::chrono::system_clock::time_point> SeekHoldStart;
+    std::optional<std::chrono::system_clock::time_point> LastSeekStepAt;
+    std::optional<Core::DisplayModeInfo> AppliedDisplayMode;
+    std::optional<std::string> WantedSubtitleLanguage;
+    // Set while the next-item panel shows: Back runs it instead.
+    std::function<void()> BackOverride;
+    Core::EventToken StateChangedToken;
+    Core::EventToken PositionChangedToken;
+    // ---- resume and progress saving (PlayerProgress.cpp) ----
+    // The resume question was shown on this screen (set once, never cleared).
+    bool ResumeAsked = false;
+    // Offers once, early in playback, to continue at a saved position (pauses while it asks).
+    Core::Task<> OfferResumeAsync();
+    // Asks whether to continue at the saved position of this stream or of another stream of the
+    // title; the position to seek to (10 s before the saved one, not below zero), none when no
+    // question was asked or the viewer declined.
+    Core::Task<std::optional<std::chrono::milliseconds>> AskResumeAsync(std::optional<std::string> titleId,
+                                                                       std::optional<Core::WatchHistoryEntry> saved,
+                                                                       std::string cancelLabel,
+                                                                       Core::CancellationToken cancellationToken);
+    // Writes the engine position into the viewing history. atStart: the call of the start, which
+    // writes a zero position only when the stream has no entry yet. The task is kept until it ends
+    // so that the program's exit can wait for it (DrainProgressSaves).
+    Core::Task<> SaveProgressAsync(bool atStart);
+    // Counts as watched: from 5 minutes before the end of content of 30 minutes or more, or from 95 %.
+    static bool IsWatchedToEnd(std::chrono::milliseconds position, std::optional<std::chrono::milliseconds> duration);
+    // Save every 10 s / sample the statistics every second until the token is cancelled.
+    Core::Task<> RunProgressSaveLoopAsync(Core::CancellationToken cancellationToken);
+    Core::Task<> RunStatsRefreshLoopAsync(Core::CancellationToken cancellationToken);
+    void RefreshStats();
+    // Runs the main looper until every progress save started by any player screen has ended (or
+    // the time is up); true when none is left. The program calls it at exit, before the services
+    // (and the store) go.
+    static bool DrainProgressSaves(std::chrono::milliseconds timeout);
+    // Progress saves started and not yet ended.
+    static std::size_t PendingProgressSaves();
+
+    // ---- end of playback and next episode (PlayerEnd.cpp) ----
+    // Runs once, when the engine first reports the end: looks for the next episode, offers it, and
+    // closes the screen in every case.
+    Core::Task<> OnPlaybackEndedAsync();
+    void ScheduleNextEpisodeStatus();
+    void ShowNextEpisodeStatus();
+    void CancelNextEpisodeStatus();
+    Core::Task<> PrepareNextItemAsync();
+    // The next-episode panel with its 10 s countdown: true = play it. Without the panel's views: true.
+    Core::Task<bool> ShowNextItemPanel(std::string nextName);
+    // Declines the shown next-episode panel (the leave action and Back call it); none while hidden.
+    std::function<void()> PendingPanelDecline;
+    ActionRunnable PendingStatusAction;
+    static constexpr std::chrono::milliseconds NextEpisodeStatusDelay{200};
+    static constexpr int NextCountdownStart = 10;
+    static constexpr std::chrono::milliseconds NextCountdownTick{1000};
+    // The running countdown's stop (the destruction stops it, so that a gone screen starts nothing).
+    std::function<void()> StopNextCountdown;
+
+    // ---- subtitle search and download (PlayerSubtitles.cpp) ----
+    static const std::vector<std::string>& PreferredSubtitleLanguages();
+    // The options menu's subtitle row starts it.
+    Core::Task<> StartSubtitleSearchAsync();
+    Core::Task<> ShowSubtitleResultsAsync();
+    // None after a failure (already shown); empty without a provider.
+    Core::Task<std::optional<std::vector<std::shared_ptr<const Core::ISubtitleCandidate>>>> QuerySubtitlesAsync(
+        Core::SubtitleSearchRequest request);
+    Core::Task<std::optional<Core::TitleIdentifiers>> LookUpTitleAsync();
+    Core::Task<std::optional<Core::StreamFileHash>> ComputeStreamHashAsync();
+    Core::Task<> AddSourceSubtitleAsync(std::shared_ptr<const Core::IStreamItem> file);
+    Core::Task<> AddProviderSubtitleAsync(std::shared_ptr<const Core::ISubtitleCandidate> result);
+    // Attaches the subtitle remembered for the stream at its start; shows nothing.
+    Core::Task<> AttachStartSubtitlesAsync(std::string reference,
+                                           std::shared_ptr<Playback::LibVlc::LibVlcPlaybackEngine> engine,
+                                           Core::CancellationToken cancellationToken);
+    // The folder downloaded subtitles go to (the platform's cache folder); tests may set another.
+    static void SetSubtitleCacheFolder(std::optional<std::string> folder);
+    std::optional<std::string> SubtitleCacheFolder() const;
+
 protected:
     std::shared_ptr<PlayerActivity> Self();
 
@@ -305,6 +503,7 @@ private:
     Core::Task<> RunDirectStartAsync(std::string address);
     Core::Task<> RunStreamStartAsync();
     Core::Task<> RunStreamStepsAsync(std::shared_ptr<StreamLink> item, Core::CancellationToken token);
+    std::weak_ptr<Platform::AlertDialog> m_optionsDialog;
 };
 
 }  // namespace Tavro::App

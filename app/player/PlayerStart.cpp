@@ -40,6 +40,7 @@
 #include "platform/os/Handler.h"
 #include "platform/widget/TextView.h"
 #include "platform/widget/Toast.h"
+#include "playback/libvlc/LibVlcPlaybackEngine.h"
 #include "resources/UiTexts.h"
 #include "sources/webshare/WebshareApiException.h"
 
@@ -101,12 +102,18 @@ std::optional<milliseconds> PlayerActivity::AutomaticStartPosition(std::optional
 
 void PlayerActivity::ReportStartFailure(const std::string& message) {
     Platform::Toast::MakeText(this, message, Platform::Toast::LengthLong)->Show();
+    if (CanTryOtherSource()) {
+        ShowPlaybackError(UiTexts::PlayerPlaybackError(), true);
+        return;
+    }
     Finish();
 }
 
 void PlayerActivity::ShowOverlayAndOfferResume() {
     if (IsDestroyed()) return;
+    ShowTitleOverlay();
     Log.Information("Title of {Key}: {Title}", StreamKey, TitleDetails ? TitleDetails->Name() : std::string("none"));
+    OfferResumeAsync();
 }
 
 // ---- the sequence ----
@@ -188,6 +195,7 @@ Core::Task<> PlayerActivity::RunDirectStartAsync(std::string address) {
         auto open = self->Engine->OpenAsync(link, std::nullopt, false, NetworkSetting(self->LinkIsHttp, self->BufferMode),
                                             token);
         co_await open;
+        self->PublishSessionMetadata();
     } catch (const Core::OperationCanceledException&) {
         self->Log.Debug("The start of {Name} was cancelled", self->StreamName);
         co_return;
@@ -215,7 +223,9 @@ Core::Task<> PlayerActivity::RunStreamStartAsync() {
     // 1.-2.
     s.Log.Information("Playing {Key} ({Name})", s.StreamKey, s.StreamName);
     s.EpisodeNumbers = Core::FileNameFacts::ParseTitle(s.StreamName);
+    s.UpdateEpisodeButtons();
     if (s.TitleText) s.TitleText->SetText(s.StreamName);
+    s.WarnIfFormatUnsupported(s.StreamName);
     // 3. The item.
     const Platform::Intent* intent = s.GetIntent();
     std::optional<std::string> itemLink;
@@ -298,7 +308,20 @@ Core::Task<> PlayerActivity::RunStreamStepsAsync(std::shared_ptr<StreamLink> ite
     }
     // 4. The start position (a pending one is taken once).
     auto pending = std::exchange(s.PendingStartPosition, std::nullopt);
-    const auto startPosition = AutomaticStartPosition(pending, skipResume, saved);
+    auto startPosition = AutomaticStartPosition(pending, skipResume, saved);
+    if (!pending && !skipResume) {
+        // The question decides when it is shown: declined starts from the beginning; without a
+        // question the saved position holds.
+        const bool askedBefore = s.ResumeAsked;
+        auto ask = s.AskResumeAsync(s.TitleId, saved, UiTexts::PlayerResumeCancel(), token);
+        const auto answer = co_await ask;
+        token.ThrowIfCancellationRequested();
+        if (answer) {
+            startPosition = answer;
+        } else if (!askedBefore && s.ResumeAsked) {
+            startPosition.reset();
+        }
+    }
     // 5. The item's link.
     if (item->Link()) {
         s.StreamLinkAddress = item->Link();
@@ -365,6 +388,15 @@ Core::Task<> PlayerActivity::RunStreamStepsAsync(std::shared_ptr<StreamLink> ite
     }
     if (refused) throw EngineOpenRefused(*refused);
     token.ThrowIfCancellationRequested();
+    // 15.
+    s.PublishSessionMetadata();
+    // 16. The remembered external subtitle, without a word to the viewer.
+    if (saved && saved->SubtitleReference && !saved->SubtitleReference->empty() &&
+        typeid(*s.Engine) == typeid(Playback::LibVlc::LibVlcPlaybackEngine)) {
+        s.StartSubtitleAttached = true;
+        s.AttachStartSubtitlesAsync(*saved->SubtitleReference,
+                                    std::static_pointer_cast<Playback::LibVlc::LibVlcPlaybackEngine>(s.Engine), token);
+    }
     // 17.-19. The remembered delays and scale mode.
     s.CurrentSubtitleDelay = saved ? saved->SubtitleDelay : milliseconds{0};
     if (s.CurrentSubtitleDelay != milliseconds{0}) s.Engine->SetSubtitleDelay(s.CurrentSubtitleDelay);
@@ -373,13 +405,20 @@ Core::Task<> PlayerActivity::RunStreamStepsAsync(std::shared_ptr<StreamLink> ite
     s.CurrentScaleMode = saved ? saved->ScaleMode : Core::VideoScaleMode::Default;
     if (s.CurrentScaleMode != Core::VideoScaleMode::Default) s.Engine->SetScaleMode(s.CurrentScaleMode);
     // 20. Pass-through plays at normal speed.
-    if (s.SpeedLock && s.GetPlaybackRate() != 1.0) s.Engine->SetRate(1.0f);
+    if (s.SpeedLock && s.GetPlaybackRate() != 1.0) {
+        s.Engine->SetRate(1.0f);
+        s.ShowTitleOverlay();
+    }
+    // 21. The stream gets its history entry at once (a zero position never overwrites one).
+    s.SaveProgressAsync(true);
     // 22. The title, in the background.
     s.LoadTitleDetailsAsync(item, token);
     // 23. The background loops of this start replace the previous ones.
     s.StopBackgroundLoops();
     s.SaveLoopCancellation.emplace();
+    s.RunProgressSaveLoopAsync(s.SaveLoopCancellation->Token());
     s.StatsLoopCancellation.emplace();
+    s.RunStatsRefreshLoopAsync(s.StatsLoopCancellation->Token());
 }
 
 Core::Task<> PlayerActivity::ReloadPlaybackAsync(std::optional<milliseconds> startPosition) {
@@ -390,6 +429,12 @@ Core::Task<> PlayerActivity::ReloadPlaybackAsync(std::optional<milliseconds> sta
         PlayerActivity* Screen;
         ~ReloadingFlag() { Screen->Reloading = false; }
     } flag{self.get()};
+    // The position so far; then no loop may save until the new start, which could store the old
+    // stream's position under a new key during a switch.
+    auto save = self->SaveProgressAsync(false);
+    co_await save.WhenCompleted();
+    self->StopBackgroundLoops();
+    if (self->IsDestroyed()) co_return;
     if (auto* intent = self->GetMutableIntent()) intent->PutExtra(PlayerExtras::SkipResume, false);
     if (self->StartCancellation) self->StartCancellation->Cancel();
     self->Engine->Stop();

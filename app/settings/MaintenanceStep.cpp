@@ -7,7 +7,14 @@
 #include "app/host/AppHelpers.h"
 #include "app/host/AppService.h"
 #include "app/host/MainApplication.h"
+#include "app/settings/AccountsStep.h"
 #include "app/settings/ConfirmStep.h"
+#include "app/settings/DisplaySettingsStep.h"
+#include "app/settings/MaintenanceInfoStep.h"
+#include "app/settings/OptionTableStep.h"
+#include "app/settings/PlaybackChoiceStep.h"
+#include "app/settings/SourcesSettingsStep.h"
+#include "app/settings/ToggleListStep.h"
 #include "app/settings/FeedbackStep.h"
 #include "app/settings/ManualUpdateCheck.h"
 #include "app/settings/AccountStatusStep.h"
@@ -15,6 +22,7 @@
 #include "app/settings/PairingQrStep.h"
 #include "app/settings/SubtitleAccountStep.h"
 #include "app/settings/RowChoiceSteps.h"
+#include "app/settings/SetupActivity.h"
 #include "app/settings/SetupWizardSteps.h"
 #include "app/uikit/TextFormat.h"
 #include "core/di/ServiceCollection.h"
@@ -36,6 +44,7 @@
 #include "core/settings/UserProfile.h"
 #include "platform/app/Activity.h"
 #include "platform/app/Bundle.h"
+#include "platform/app/Intent.h"
 #include "resources/UiTexts.h"
 
 namespace Tavro::App {
@@ -71,6 +80,12 @@ Row FixedRow(std::int64_t id, std::string (*title)(), std::string (*description)
              std::function<void(MaintenanceStep&)> click, std::function<bool(MaintenanceStep&)> shown = nullptr) {
     return Row{id, title, [description](MaintenanceStep&) { return description(); }, std::move(click), std::move(shown),
                false};
+}
+
+// A row with a fixed explanation that opens a step on top.
+template <class Step>
+Row OpensStep(std::int64_t id, std::string (*title)(), std::string (*description)()) {
+    return FixedRow(id, title, description, [](MaintenanceStep& step) { step.PushStep(std::make_shared<Step>()); });
 }
 
 // A click that starts one of the step's operations.
@@ -110,6 +125,8 @@ std::vector<Row> PlaybackPage() {
                     static_cast<std::int32_t>(Core::PlaybackChoiceSetting(Settings()).GetAudioModeAsync().Result()));
             },
             [](MaintenanceStep& step) { step.ChooseAudioOutputMode(); }, nullptr, false},
+        OpensStep<PlaybackChoiceStep>(MaintenanceStep::PlaybackChoicesRowId, UiTexts::PlaybackChoicesTitle,
+                                      UiTexts::PlaybackChoicesDescription),
         ToggleRowOf(MaintenanceStep::NextItemRowId),
         Row{MaintenanceStep::EngineModeRowId, UiTexts::SettingsEngineModeTitle,
             [](MaintenanceStep&) {
@@ -118,6 +135,8 @@ std::vector<Row> PlaybackPage() {
                                           MaintenanceStep::EngineModeName(static_cast<std::int32_t>(mode)));
             },
             [](MaintenanceStep& step) { step.ChooseEngineMode(); }, nullptr, false},
+        OpensStep<DisplaySettingsStep>(MaintenanceStep::DisplayRowId, UiTexts::DisplaySettingsTitle,
+                                       UiTexts::DisplaySettingsDescription),
         ToggleRowOf(MaintenanceStep::PlayerStartRowId),
         ToggleRowOf(MaintenanceStep::PlaybackExtrasRowId),
         ToggleRowOf(MaintenanceStep::DisplayModeRowId),
@@ -137,6 +156,8 @@ std::vector<Row> HomePage() {
                  Run<&MaintenanceStep::RefreshArtworkAsync>),
         FixedRow(MaintenanceStep::RowsRowId, UiTexts::SettingsRowsTitle, UiTexts::SettingsRowsDescription,
                  [](MaintenanceStep& step) { step.PushStep(std::make_shared<LargeTableChoiceStep>()); }),
+        OpensStep<OptionTableStep>(MaintenanceStep::HomeOptionsRowId, UiTexts::HomeOptionsTitle,
+                                   UiTexts::HomeOptionsDescription),
         Row{MaintenanceStep::SearchCacheRowId, UiTexts::SettingsSearchCacheTitle,
             [](MaintenanceStep&) {
                 auto log = MainApplication::RequireServices()->GetRequiredService<Core::ITitleSearchLog>();
@@ -150,6 +171,8 @@ std::vector<Row> HomePage() {
 
 std::vector<Row> ServicesPage() {
     return {
+        OpensStep<SourcesSettingsStep>(MaintenanceStep::LanguageRowId, UiTexts::LanguageStepTitle,
+                                       UiTexts::LanguageStepDescription),
         Row{MaintenanceStep::MetadataKeyRowId, UiTexts::SettingsMetadataKeyTitle,
             [](MaintenanceStep&) {
                 const auto key = MetadataKeyStep::LoadStoredKey();
@@ -192,6 +215,8 @@ std::vector<Row> MaintenancePage() {
                  UiTexts::SettingsSourceDataBDescription,
                  Confirmed<&MaintenanceStep::ClearSourceDataBAsync>(UiTexts::SettingsSourceDataBDescription,
                                                                    UiTexts::SettingsCleanUpConfirm)),
+        OpensStep<MaintenanceInfoStep>(MaintenanceStep::UpdateRowId, UiTexts::UpdateStepTitle, UiTexts::UpdateStepDescription),
+        OpensStep<ToggleListStep>(MaintenanceStep::JobsRowId, UiTexts::JobsStepTitle, UiTexts::JobsStepDescription),
         FixedRow(MaintenanceStep::ProfileHistoryRowId, UiTexts::SettingsProfileHistoryTitle,
                  UiTexts::SettingsProfileHistoryDescription,
                  Confirmed<&MaintenanceStep::ClearProfileHistoryAsync>(UiTexts::SettingsProfileHistoryQuestion,
@@ -199,11 +224,29 @@ std::vector<Row> MaintenancePage() {
     };
 }
 
+// Row 16: the chooser as a new task; the settings screen finishes.
+void OpenProfileChooser(MaintenanceStep& step) {
+    auto activity = step.GetActivity();
+    if (!activity) return;
+    Platform::Intent intent(activity.get(), SetupActivity::ClassName);
+    intent.SetFlags(Platform::Intent::FlagActivityNewTask | Platform::Intent::FlagActivityClearTask);
+    activity->StartActivity(intent);
+    activity->Finish();
+}
+
 std::vector<Row> ProfilePage() {
     return {
+        Row{MaintenanceStep::ProfilesRowId, UiTexts::SettingsProfilesTitle,
+            [](MaintenanceStep&) { return TextFormat::Format(UiTexts::SettingsProfileRow(), MaintenanceStep::GetProfileName()); },
+            [](MaintenanceStep& step) { step.PushStep(std::make_shared<AccountsStep>()); }, nullptr, true},
         Row{MaintenanceStep::LockDelayRowId, UiTexts::SettingsLockDelayTitle,
             [](MaintenanceStep&) { return MaintenanceStep::DescribeLockDelay(Core::LockDelaySetting(Settings()).GetAsync().Result()); },
             [](MaintenanceStep& step) { step.ChooseLockDelay(); }, nullptr, false},
+        FixedRow(MaintenanceStep::ProfileSwitchRowId, UiTexts::SettingsProfileSwitchTitle,
+                 UiTexts::SettingsProfileSwitchDescription, OpenProfileChooser, [](MaintenanceStep&) {
+                     auto preferences = MainApplication::RequireServices()->GetRequiredService<Core::IUserPreferences>();
+                     return preferences->GetProfilesAsync().Result().size() > 1;
+                 }),
     };
 }
 

@@ -40,6 +40,8 @@ public:
     static constexpr std::int64_t SourceDataBRowId = 9;
     static constexpr std::int64_t RowsRowId = 11;
     static constexpr std::int64_t NextItemRowId = 13;
+    static constexpr std::int64_t ProfilesRowId = 15;
+    static constexpr std::int64_t ProfileSwitchRowId = 16;
     static constexpr std::int64_t SearchCacheRowId = 20;
     static constexpr std::int64_t ProfileHistoryRowId = 21;
     static constexpr std::int64_t SearchSwitchRowId = 22;
@@ -55,6 +57,12 @@ public:
     static constexpr std::int64_t SuggestionsRowId = 35;
     static constexpr std::int64_t LockDelayRowId = 36;
     static constexpr std::int64_t SignOutRowId = 100;
+    static constexpr std::int64_t PlaybackChoicesRowId = 7;
+    static constexpr std::int64_t LanguageRowId = 12;
+    static constexpr std::int64_t HomeOptionsRowId = 17;
+    static constexpr std::int64_t UpdateRowId = 18;
+    static constexpr std::int64_t JobsRowId = 29;
+    static constexpr std::int64_t DisplayRowId = 30;
     static constexpr std::int64_t AboutRowId = 10;
     static constexpr std::int64_t SubtitleAccountRowId = 14;
     static constexpr std::int64_t PairingRowId = 27;

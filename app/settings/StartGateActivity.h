@@ -39,7 +39,7 @@ public:
                                        std::shared_ptr<Core::IStreamSourceSession> session);
 };
 
-// The profile chooser, which the launcher opens by name.
+// The profile chooser (SetupActivity), which the launcher opens by name.
 struct SetupScreens {
     static constexpr const char* SetupActivity = "SetupActivity";
 };

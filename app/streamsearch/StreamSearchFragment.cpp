@@ -9,6 +9,7 @@
 #include "app/settings/SettingsSnapshot.h"
 #include "app/streamsearch/NavigationStrip.h"
 #include "app/streamsearch/StreamSearchActivity.h"
+#include "app/streamsearch/StreamSearchHelper.h"
 #include "app/uikit/CardObjects.h"
 #include "app/uikit/ChoiceItem.h"
 #include "app/uikit/Dialogs.h"
@@ -22,7 +23,10 @@
 #include "core/library/StorageError.h"
 #include "core/logging/Logger.h"
 #include "core/playback/TrackKind.h"
+#include "core/catalogue/IStreamSource.h"
 #include "core/search/FileNameFacts.h"
+#include "core/search/SuggestionQuery.h"
+#include "core/settingobjects/SearchSuggestionsSetting.h"
 #include "core/search/StreamSearchFilter.h"
 #include "core/search/TitleMatching.h"
 #include "core/settingobjects/PreferredLanguageSetting.h"
@@ -76,9 +80,8 @@ void StreamSearchFragment::OnCreate(const Platform::Bundle* savedInstanceState) 
     m_rowsAdapter = std::make_shared<Platform::ArrayObjectAdapter>(std::make_shared<Platform::ListRowPresenter>());
     std::weak_ptr<Platform::Fragment> weak = weak_from_this();
     m_cardPresenter = std::make_shared<RowItemPresenter>(
-        [weak](const std::shared_ptr<StreamItemCardModel>&, Platform::View&) {
-            // The file action menu comes with the card annotation work; nothing opens yet.
-            (void)weak;
+        [weak](const std::shared_ptr<StreamItemCardModel>& card, Platform::View&) {
+            if (auto self = std::static_pointer_cast<StreamSearchFragment>(weak.lock())) self->OnCardMenu(card);
         });
     SetSearchResultProvider(static_cast<Platform::SearchSupportFragment::SearchResultProvider*>(this));
     SetOnItemViewClickedListener([weak](Platform::Presenter::ViewHolder*, const std::shared_ptr<Platform::Object>& item,
@@ -100,6 +103,18 @@ void StreamSearchFragment::OnViewCreated(Platform::View& view, const Platform::B
     }
     if (m_initialQuery) SubmitQuery(*m_initialQuery);
     HookKeyboard(view);
+    std::weak_ptr<Platform::Fragment> weak = weak_from_this();
+    m_voice = StreamSearchHelper::Create(shared_from_this(), &view,
+                                         [weak](const std::string& query) {
+                                             auto self = std::static_pointer_cast<StreamSearchFragment>(weak.lock());
+                                             if (self) self->SubmitQuery(query);
+                                         },
+                                         FragmentLogger());
+}
+
+void StreamSearchFragment::OnRequestPermissionsResult(int requestCode, const std::vector<std::string>&,
+                                                      const std::vector<int>& grantResults) {
+    if (m_voice) m_voice->OnRequestPermissionsResult(requestCode, grantResults);
 }
 
 void StreamSearchFragment::HookKeyboard(Platform::View& view) {
@@ -131,6 +146,10 @@ void StreamSearchFragment::HookKeyboard(Platform::View& view) {
 }
 
 void StreamSearchFragment::OnDestroyView() {
+    if (m_voice) {
+        m_voice->Dispose();
+        m_voice.reset();
+    }
     if (m_suggestionCancellation) {
         m_suggestionCancellation->Cancel();
         m_suggestionCancellation.reset();
@@ -144,7 +163,56 @@ void StreamSearchFragment::OnDestroyView() {
 
 std::shared_ptr<Platform::ObjectAdapter> StreamSearchFragment::GetResultsAdapter() { return m_rowsAdapter; }
 
-bool StreamSearchFragment::OnQueryTextChange(const std::string&) { return false; }
+bool StreamSearchFragment::OnQueryTextChange(const std::string& newQuery) {
+    LoadSuggestionsAsync(newQuery);
+    return false;
+}
+
+Core::Task<> StreamSearchFragment::LoadSuggestionsAsync(std::string typed) {
+    auto keepAlive = shared_from_this();
+    // The new source is in place before any await, so a newer text always cancels this lookup
+    // and an older answer can never replace a newer row.
+    if (m_suggestionCancellation) m_suggestionCancellation->Cancel();
+    m_suggestionCancellation.emplace();
+    const auto token = m_suggestionCancellation->Token();
+    const auto query = Core::SuggestionQuery::Normalize(typed);
+    if (!query) {
+        RemoveSuggestionRow();
+        m_suggestedQuery.reset();
+        co_return;
+    }
+    if (!Core::SuggestionQuery::ShouldLookUp(query, m_suggestedQuery)) co_return;
+    auto services = MainApplication::Services();
+    if (!services) co_return;
+    try {
+        auto source = services->GetService<Core::IStreamSource>();
+        if (!source) co_return;
+        Core::SearchSuggestionsSetting setting(services->GetRequiredService<Core::IAppSettings>());
+        auto enabledRead = setting.GetAsync(token);
+        const bool enabled = co_await enabledRead;
+        if (!enabled || token.IsCancellationRequested()) co_return;
+        auto pause = Core::Task<>::Delay(SuggestionDelay, token);
+        co_await pause;
+        auto lookup = source->SuggestAsync(*query, token);
+        const auto suggestions = co_await lookup;
+        if (token.IsCancellationRequested() || !GetActivity() || !m_rowsAdapter) co_return;
+        m_suggestedQuery = query;
+        std::vector<std::string> texts;
+        texts.reserve(suggestions.size());
+        for (const auto& suggestion : suggestions) {
+            if (suggestion) texts.push_back(suggestion->Text());
+        }
+        ShowSuggestions(texts);
+    } catch (const Core::OperationCanceledException&) {
+        co_return;
+    } catch (const Core::HttpRequestException& error) {
+        FragmentLogger().Warning(error, "The suggestions for {Query} failed", *query);
+    } catch (const Sources::Webshare::WebshareApiException& error) {
+        FragmentLogger().Warning(error, "The suggestions for {Query} failed", *query);
+    } catch (const Core::InvalidOperationException& error) {
+        FragmentLogger().Warning(error, "The suggestions for {Query} failed", *query);
+    }
+}
 
 void StreamSearchFragment::SubmitQuery(const std::string& text) { SetSearchQuery(text, true); }
 
@@ -328,6 +396,7 @@ Core::Task<> StreamSearchFragment::RunSearchAsync(std::string query) {
     auto header = std::make_shared<Platform::HeaderItem>(ResultsRowId, ResultsHeaderText(query, m_totalCount));
     m_rowsAdapter->Add(std::make_shared<Platform::ListRow>(header, results));
     ShowFilterStrip();
+    AnnotateCardsAsync(*m_sourceId, cards, results, token);
 }
 
 Core::Task<> StreamSearchFragment::LoadMoreAsync() {
@@ -374,12 +443,14 @@ Core::Task<> StreamSearchFragment::LoadMoreAsync() {
     m_loadedCount += page.EntryCount;
     m_nextOffset += page.SourceCount;
     LogPage(logger, query, page);
-    for (const auto& card : BuildCards(page, m_searchKind)) {
+    const auto cards = BuildCards(page, m_searchKind);
+    for (const auto& card : cards) {
         m_loadedCards.push_back(card);
         if (MatchesFilters(*card)) adapter->Add(std::make_shared<StreamItemCardObject>(card));
     }
     if (m_filters.SortOrder != StreamSortOrder::SourceOrder) ReapplyFilters();
     m_isLoadingMore = false;
+    if (m_sourceId) AnnotateCardsAsync(*m_sourceId, cards, adapter, token);
 }
 
 std::vector<std::shared_ptr<StreamItemCardModel>> StreamSearchFragment::BuildCards(const Core::SearchPage& page,

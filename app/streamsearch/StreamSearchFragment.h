@@ -1,18 +1,30 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/catalogue/TitleMenuList.h"
 #include "app/streamsearch/RowItemPresenter.h"
 #include "app/streamsearch/StreamFilters.h"
 #include "core/async/CancellationToken.h"
+#include "core/jobs/BackgroundJob.h"
+#include "core/logging/Logger.h"
 #include "core/async/Task.h"
 #include "core/search/StreamSearchRequest.h"
 #include "platform/leanback/Row.h"
 #include "platform/leanback/SearchSupportFragment.h"
+
+namespace Tavro::Core {
+class AsyncSemaphore;
+class IMetadataProvider;
+class Logger;
+class TitleSearchService;
+struct BackgroundJob;
+}  // namespace Tavro::Core
 
 namespace Tavro::Platform {
 class ArrayObjectAdapter;
@@ -22,6 +34,7 @@ class ListRow;
 namespace Tavro::App {
 
 class StreamSearchActivity;
+class StreamSearchHelper;
 
 // The content of the stream search screen: the search bar, a row of up to five suggestions and
 // the row of file cards of the submitted query, paged 30 at a time, filtered and sorted by the
@@ -29,6 +42,7 @@ class StreamSearchActivity;
 class StreamSearchFragment : public Platform::SearchSupportFragment,
                              public Platform::SearchSupportFragment::SearchResultProvider {
 public:
+    static constexpr const char* ClassName = "StreamSearchFragment";
     static constexpr const char* ArgQuery = "query";
     static constexpr const char* ArgTitleText = "title";
     static constexpr const char* ArgAlternativeQuery = "alternative";
@@ -75,7 +89,57 @@ public:
     std::array<std::string, 5> StripLabels() const;
     std::array<bool, 5> StripActive() const;
 
+    // Annotation: library entry, media details and title match, card by card after a page shows.
+    static constexpr int TitleLookupLimit = 4;
+    Core::Task<> AnnotateCardsAsync(std::string sourceId, std::vector<std::shared_ptr<StreamItemCardModel>> cards,
+                                    std::shared_ptr<Platform::ArrayObjectAdapter> adapter, Core::CancellationToken token);
+    Core::Task<> LookupTitleAsync(std::string sourceId, std::shared_ptr<StreamItemCardModel> card,
+                                  std::shared_ptr<Platform::ArrayObjectAdapter> adapter,
+                                  std::shared_ptr<Core::IMetadataProvider> metadata,
+                                  std::shared_ptr<Core::TitleSearchService> titleSearch,
+                                  std::optional<std::string> language, std::shared_ptr<Core::AsyncSemaphore> gate,
+                                  Core::Logger logger, Core::CancellationToken token);
+    void UpdateCard(const std::shared_ptr<StreamItemCardModel>& card,
+                    const std::shared_ptr<Platform::ArrayObjectAdapter>& adapter,
+                    const std::optional<Core::CatalogTitle>& match);
+    static void RefreshCard(const std::shared_ptr<StreamItemCardModel>& card,
+                            const std::shared_ptr<Platform::ArrayObjectAdapter>& adapter);
+    void ShowVariants(Platform::Activity& activity, const std::shared_ptr<StreamItemCardModel>& card);
+
+    // Library actions of the file action menu.
+    Core::Task<> SetSavedAsync(std::shared_ptr<StreamItemCardModel> card, bool saved);
+    void ConfirmForgetProgress(Platform::Activity& activity, const std::shared_ptr<StreamItemCardModel>& card);
+    Core::Task<> ForgetProgressAsync(std::shared_ptr<StreamItemCardModel> card);
+    Core::Task<> ForgetTitleAsync(std::shared_ptr<StreamItemCardModel> card);
+    Core::Task<> ToggleDownloadAsync(std::shared_ptr<Platform::Activity> activity,
+                                     std::shared_ptr<StreamItemCardModel> card,
+                                     std::optional<Core::BackgroundJob> knownJob);
+    void ChooseTitle(Platform::Activity& activity, const std::shared_ptr<StreamItemCardModel>& card,
+                     const std::string& sourceId);
+    void OpenTitleGrid(Platform::Activity& activity, const std::shared_ptr<StreamItemCardModel>& card,
+                       const std::string& titleId);
+
+    // The file action menu (MENU or a long OK on a file card).
+    void OnCardMenu(const std::shared_ptr<StreamItemCardModel>& card);
+    Core::Task<> ShowFileActionsAsync(std::shared_ptr<Platform::Activity> activity,
+                                      std::shared_ptr<StreamItemCardModel> card);
+    // The menu's rows for the card as it is now, with the source id and the file's job.
+    TitleMenuList FileActionEntries(const std::shared_ptr<Platform::Activity>& activity,
+                                                 const std::shared_ptr<StreamItemCardModel>& card,
+                                                 const std::string& sourceId,
+                                                 const std::optional<Core::BackgroundJob>& job);
+
+    // Suggestions while the viewer types.
+    static constexpr std::chrono::milliseconds SuggestionDelay{350};
+    Core::Task<> LoadSuggestionsAsync(std::string typed);
+
+    void OnRequestPermissionsResult(int requestCode, const std::vector<std::string>& permissions,
+                                    const std::vector<int>& grantResults) override;
+
     // For the screen's tests.
+    StreamSearchHelper* VoiceHelper() const { return m_voice.get(); }
+    const std::shared_ptr<StreamItemCardModel>& SelectedCard() const { return m_selectedCard; }
+    const std::shared_ptr<Platform::ListRow>& SuggestionRow() const { return m_suggestionRow; }
     const StreamFilterState& Filters() const { return m_filters; }
     StreamFilterState& MutableFilters() { return m_filters; }
     const std::shared_ptr<Platform::ArrayObjectAdapter>& RowsAdapter() const { return m_rowsAdapter; }
@@ -99,6 +163,7 @@ private:
 
     std::shared_ptr<Platform::ArrayObjectAdapter> m_rowsAdapter;
     std::shared_ptr<RowItemPresenter> m_cardPresenter;
+    std::shared_ptr<StreamSearchHelper> m_voice;
     std::optional<Core::CancellationTokenSource> m_searchCancellation;
     std::optional<Core::CancellationTokenSource> m_suggestionCancellation;
     std::shared_ptr<Platform::ListRow> m_suggestionRow;

@@ -11,6 +11,11 @@
 
 namespace Tavro::Core {
 
+// The keys of the three home-screen options, shared by the options step and the publishers.
+inline constexpr std::string_view WatchNextSettingKey = "home.watch-next";
+inline constexpr std::string_view FirstChannelSettingKey = "home.channel.first";
+inline constexpr std::string_view SecondChannelSettingKey = "home.channel.second";
+
 // The home-screen options (Watch Next and the preview channels) that the viewer switched off, as
 // their keys; an option is on exactly when its key is not in the set. Nothing is off by default.
 class HomeScreenSetting {

@@ -39,6 +39,46 @@ std::string CodeKey(const std::optional<std::string>& contentCode) { return cont
 
 }  // namespace
 
+void FakeMetadataProvider::HoldSearches() {
+    std::lock_guard lock(m_mutex);
+    if (!m_searchHold) m_searchHold.emplace();
+}
+
+void FakeMetadataProvider::ReleaseSearches() {
+    std::optional<TaskCompletionSource<>> hold;
+    {
+        std::lock_guard lock(m_mutex);
+        hold.swap(m_searchHold);
+    }
+    if (hold) hold->TrySetResult();
+}
+
+std::int32_t FakeMetadataProvider::SearchesInFlight() const {
+    std::lock_guard lock(m_mutex);
+    return m_searchesInFlight;
+}
+
+std::int32_t FakeMetadataProvider::MaxSearchesInFlight() const {
+    std::lock_guard lock(m_mutex);
+    return m_maxSearchesInFlight;
+}
+
+Task<> FakeMetadataProvider::PassSearchHold() {
+    std::optional<Task<>> wait;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_searchesInFlight;
+        m_maxSearchesInFlight = std::max(m_maxSearchesInFlight, m_searchesInFlight);
+        if (m_searchHold) wait = m_searchHold->GetTask();
+    }
+    if (wait) co_await *wait;
+    {
+        std::lock_guard lock(m_mutex);
+        --m_searchesInFlight;
+    }
+    co_return;
+}
+
 void FakeMetadataProvider::Begin(const char* operation, const CancellationToken& cancellationToken) {
     std::exception_ptr failure;
     {
@@ -302,6 +342,8 @@ Task<FakeMetadataProvider::TitleList> FakeMetadataProvider::SearchFilmsAsync(std
                                                                            CancellationToken cancellationToken) {
     if (page < 1) throw ArgumentOutOfRangeException("page", "The page must be at least 1.");
     Begin("SearchFilmsAsync", cancellationToken);
+    auto hold = PassSearchHold();
+    co_await hold;
     co_return Search(Kind::Film, text, year, page);
 }
 
@@ -340,6 +382,8 @@ Task<FakeMetadataProvider::TitleList> FakeMetadataProvider::SearchSeriesAsync(st
                                                                             CancellationToken cancellationToken) {
     if (page < 1) throw ArgumentOutOfRangeException("page", "The page must be at least 1.");
     Begin("SearchSeriesAsync", cancellationToken);
+    auto hold = PassSearchHold();
+    co_await hold;
     co_return Search(Kind::Series, text, year, page);
 }
 

@@ -116,6 +116,12 @@ public:
     void SetAccess(bool hasAccess);
     // Calls of the operation (member name) fail with this error until cleared with null.
     void SetFailure(std::string operation, std::exception_ptr error);
+    // Title searches (films and series) wait from HoldSearches until ReleaseSearches; the counts
+    // say how many searches are inside the provider now and at most so far.
+    void HoldSearches();
+    void ReleaseSearches();
+    std::int32_t SearchesInFlight() const;
+    std::int32_t MaxSearchesInFlight() const;
 
     // ---- observations ----
     // Member names of the calls, in call order.
@@ -139,6 +145,7 @@ private:
     std::vector<CatalogSection> Categories(Kind kind) const;
     TitleList GridOf(Grid grid, const std::string& key) const;
     TitleList Search(Kind kind, const std::string& text, std::optional<std::int32_t> year, std::int32_t page) const;
+    Task<> PassSearchHold();
 
     mutable std::mutex m_mutex;
     std::map<std::pair<List, std::string>, TitleList> m_lists;  // "" = without content code
@@ -155,6 +162,9 @@ private:
     bool m_hasAccess = true;
     std::map<std::string, std::exception_ptr> m_failures;
     std::vector<std::string> m_calls;
+    std::optional<TaskCompletionSource<>> m_searchHold;
+    std::int32_t m_searchesInFlight = 0;
+    std::int32_t m_maxSearchesInFlight = 0;
 };
 
 // The fake's catalogue without lookups: forwards IMetadataProvider to a FakeMetadataProvider.

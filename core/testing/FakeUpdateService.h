@@ -42,6 +42,12 @@ public:
         if (cancellationToken.IsCancellationRequested()) return Task<>::FromCanceled<std::optional<UpdateOffer>>();
         std::lock_guard lock(m_mutex);
         ++m_checkCount;
+        if (m_holdChecks) {
+            // Answers only through the token: the check ends as cancelled once it fires.
+            TaskCompletionSource<std::optional<UpdateOffer>> held;
+            m_heldChecks.push_back(cancellationToken.Register([held]() mutable { held.TrySetCanceled(); }));
+            return held.GetTask();
+        }
         if (m_checkFailure) return Task<>::FromException<std::optional<UpdateOffer>>(m_checkFailure);
         return Task<>::FromResult(m_offer);
     }
@@ -54,6 +60,11 @@ public:
     void SetOffer(std::optional<UpdateOffer> offer) {
         std::lock_guard lock(m_mutex);
         m_offer = std::move(offer);
+    }
+    // While set, checks never answer on their own; each ends as cancelled when its token fires.
+    void HoldChecksUntilCancelled(bool hold) {
+        std::lock_guard lock(m_mutex);
+        m_holdChecks = hold;
     }
     void SetCheckFailure(std::exception_ptr error) {
         std::lock_guard lock(m_mutex);
@@ -80,6 +91,8 @@ private:
     std::exception_ptr m_checkFailure;
     std::exception_ptr m_downloadFailure;
     std::int32_t m_checkCount = 0;
+    bool m_holdChecks = false;
+    std::vector<CancellationRegistration> m_heldChecks;
     std::vector<std::string> m_downloads;
 };
 

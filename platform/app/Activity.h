@@ -88,7 +88,9 @@ public:
     void Finish();
     bool IsFinishing() const { return m_finishing.load(); }
     bool IsDestroyed() const { return m_destroyed.load(); }
-    bool IsChangingConfigurations() const { return false; }
+    // True while the platform stops this instance to re-create it (Recreate): leaving it then is
+    // no leaving of the screen.
+    bool IsChangingConfigurations() const { return m_changingConfigurations; }
     bool IsTaskRoot() const;
     State GetState() const { return m_state; }
     bool IsResumed() const { return m_state == State::Resumed; }
@@ -141,6 +143,7 @@ private:
     int m_requestCode = -1;
     bool m_backTracking = false;
     bool m_inPictureInPicture = false;
+    bool m_changingConfigurations = false;
     std::optional<PictureInPictureParams> m_pictureInPicture;
 };
 

@@ -292,6 +292,7 @@ void ActivityManager::Recreate(Activity& activity) {
         auto it = std::find(m_stack.begin(), m_stack.end(), old);
         if (it == m_stack.end()) return;
         const bool wasTop = old == Top();
+        old->m_changingConfigurations = true;
         Pause(*old);
         Bundle saved;
         Guard(*old, "OnSaveInstanceState", [&] { old->OnSaveInstanceState(saved); });
@@ -319,9 +320,19 @@ void ActivityManager::Recreate(Activity& activity) {
 void ActivityManager::SendUserLeaveHint() {
     auto top = Top();
     if (!top) return;
+    if (top->m_state == Activity::State::Stopped || top->IsFinishing()) return;
     Guard(*top, "OnUserLeaveHint", [&] { top->OnUserLeaveHint(); });
     Pause(*top);
     Stop(*top);
+}
+
+void ActivityManager::ReturnFromBackground() {
+    auto top = Top();
+    if (!top || top->IsFinishing() || top->m_state != Activity::State::Stopped) return;
+    // Start runs OnRestart first for a stopped activity; the callbacks hear start and resume.
+    Start(*top);
+    UpdateShown();
+    Resume(*top);
 }
 
 void ActivityManager::FinishAll() {

@@ -61,7 +61,11 @@ public:
     // Simulates a re-creation: saved state out, a new instance made with it (fragments restored).
     void Recreate(Activity& activity);
     // The viewer leaves the application: the top activity hears the leave hint and pauses/stops.
+    // Nothing when the top activity is already stopped.
     void SendUserLeaveHint();
+    // The viewer comes back to the application: a stopped top activity restarts, starts and
+    // resumes (the life-cycle callbacks hear it). Nothing when it is not stopped.
+    void ReturnFromBackground();
     void FinishAll();
     // Runs when the last activity is gone.
     void SetOnStackEmpty(std::function<void()> callback) { m_onEmpty = std::move(callback); }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/Platform.h"
+#include "platform/app/ActivityManager.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/os/SystemClock.h"
 #include "platform/view/ScreenSaverInhibitor.h"
@@ -76,11 +77,28 @@ protected:
 
     bool focusNextPrevChild(bool) override { return false; }
 
+    // Minimising the window sends the application to the background (the top screen stops);
+    // restoring it brings the application back (the top screen restarts).
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            const bool minimized = (windowState() & Qt::WindowMinimized) != 0;
+            if (minimized && !m_minimized) {
+                m_minimized = true;
+                m_platform.Activities().SendUserLeaveHint();
+            } else if (!minimized && m_minimized) {
+                m_minimized = false;
+                m_platform.Activities().ReturnFromBackground();
+            }
+        }
+        QWidget::changeEvent(event);
+    }
+
 private:
     Platform& m_platform;
     int m_downCode = 0;
     int m_repeat = 0;
     std::int64_t m_downTime = 0;
+    bool m_minimized = false;
 };
 
 Window::Window(Platform& platform, int width, int height, bool fullscreen)

@@ -154,7 +154,19 @@ void Canvas::DrawText(const std::string& text, float x, float y, const Paint& pa
         const float width = static_cast<float>(QFontMetricsF(m_painter->font()).horizontalAdvance(q));
         left = paint.GetTextAlign() == Paint::Align::Center ? x - width / 2 : x - width;
     }
-    m_painter->drawText(QPointF(left, y), q);
+    if (paint.GetStyle() == Paint::Style::Fill) {
+        m_painter->drawText(QPointF(left, y), q);
+        return;
+    }
+    // Stroked text: the glyph outlines drawn with the paint's pen (width, join, cap).
+    QPainterPath path;
+    path.addText(QPointF(left, y), m_painter->font(), q);
+    m_painter->setRenderHint(QPainter::Antialiasing, paint.IsAntiAlias());
+    if (paint.GetStyle() == Paint::Style::FillAndStroke) m_painter->fillPath(path, BrushFor(paint));
+    QPen pen(BrushFor(paint), std::max(paint.GetStrokeWidth(), 1.0f));
+    pen.setJoinStyle(ToJoin(paint.GetStrokeJoin()));
+    pen.setCapStyle(ToCap(paint.GetStrokeCap()));
+    m_painter->strokePath(path, pen);
 }
 
 void Canvas::DrawBitmap(const Bitmap& bitmap, float left, float top, const Paint* paint) {

@@ -37,7 +37,8 @@ public:
     void DrawOval(const RectF& rect, const Paint& paint);
     void DrawArc(const RectF& oval, float startAngle, float sweepAngle, bool useCenter, const Paint& paint);
     void DrawLine(float x0, float y0, float x1, float y1, const Paint& paint);
-    // y is the baseline; x is placed by the paint's alignment.
+    // y is the baseline; x is placed by the paint's alignment. A Stroke paint draws the glyph
+    // outlines with its stroke width and join; FillAndStroke fills them and draws the outline.
     void DrawText(const std::string& text, float x, float y, const Paint& paint);
     void DrawBitmap(const Bitmap& bitmap, float left, float top, const Paint* paint = nullptr);
     void DrawBitmap(const Bitmap& bitmap, const std::optional<Rect>& src, const RectF& dst, const Paint* paint = nullptr);

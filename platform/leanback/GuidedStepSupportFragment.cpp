@@ -457,7 +457,10 @@ void GuidedStepSupportFragment::ApplyCheck(const std::shared_ptr<GuidedAction>& 
     }
 }
 
-bool GuidedStepSupportFragment::PerformActionClick(const std::shared_ptr<GuidedAction>& action) {
+bool GuidedStepSupportFragment::PerformActionClick(const std::shared_ptr<GuidedAction>& clicked) {
+    // A copy: the click may close this step or rebuild rows, and with them the row that holds the
+    // caller's reference.
+    const std::shared_ptr<GuidedAction> action = clicked;
     if (!action || !action->IsSelectable()) return false;
     auto keepAlive = shared_from_this();
     const bool isSub = m_expanded && Contains(m_expanded->GetSubActions(), action.get());

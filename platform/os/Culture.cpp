@@ -66,7 +66,12 @@ std::string Culture::ToUpper(const std::string& text, const std::string& culture
 }
 
 std::string Culture::FormatDateTime(std::chrono::system_clock::time_point at, char pattern, const std::string& culture) {
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    return FormatDateTime(std::chrono::time_point_cast<std::chrono::milliseconds>(at), pattern, culture);
+}
+
+std::string Culture::FormatDateTime(std::chrono::sys_time<std::chrono::milliseconds> at, char pattern,
+                                    const std::string& culture) {
+    const auto millis = at.time_since_epoch().count();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
     const QLocale locale = LocaleOf(culture);
     // The invariant culture writes month/day/year and a 24-hour clock.
@@ -86,6 +91,28 @@ std::string Culture::FormatDateTime(std::chrono::system_clock::time_point at, ch
         default: throw Core::ArgumentException("Unknown date and time pattern.", "pattern");
     }
     return locale.toString(local, format).toStdString();
+}
+
+std::string Culture::FormatRoundTrip(std::chrono::sys_time<std::chrono::milliseconds> at) {
+    const auto millis = at.time_since_epoch().count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
+    const QDateTime withOffset = QDateTime::fromMSecsSinceEpoch(millis, Qt::OffsetFromUTC, local.offsetFromUtc());
+    std::string text = withOffset.toString(Qt::ISODateWithMs).toStdString();
+    // The offset is always written as digits, also for UTC.
+    if (!text.empty() && text.back() == 'Z') text.replace(text.size() - 1, 1, "+00:00");
+    return text;
+}
+
+std::optional<std::chrono::sys_time<std::chrono::milliseconds>> Culture::ParseRoundTrip(const std::string& text) {
+    const QString q = QString::fromStdString(text).trimmed();
+    // Only a full date-time with its offset names one moment.
+    const bool hasTime = q.size() > 10 && q[10] == QLatin1Char('T');
+    const bool hasOffset = q.endsWith(QLatin1Char('Z')) || (q.size() > 6 && (q[q.size() - 6] == QLatin1Char('+') ||
+                                                                             q[q.size() - 6] == QLatin1Char('-')));
+    if (!hasTime || !hasOffset) return std::nullopt;
+    const QDateTime parsed = QDateTime::fromString(q, Qt::ISODateWithMs);
+    if (!parsed.isValid()) return std::nullopt;
+    return std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(parsed.toMSecsSinceEpoch()));
 }
 
 void Culture::ResetForTesting() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace Tavro::Platform {
@@ -26,6 +27,14 @@ public:
     // 'd' short date, 'D' long date, 't' short time, 'T' long time, 'g' short date and short time,
     // 'G' short date and long time. Any other letter is an argument error.
     static std::string FormatDateTime(std::chrono::system_clock::time_point at, char pattern, const std::string& culture);
+    // The same for a moment in milliseconds, which reaches back to the year 1.
+    static std::string FormatDateTime(std::chrono::sys_time<std::chrono::milliseconds> at, char pattern,
+                                      const std::string& culture);
+    // A moment in the ISO 8601 round-trip form with the local offset, written the same in every
+    // culture ("2026-03-01T14:05:09.250+01:00").
+    static std::string FormatRoundTrip(std::chrono::sys_time<std::chrono::milliseconds> at);
+    // The moment of an ISO 8601 text with date, time and offset (or Z); none for any other text.
+    static std::optional<std::chrono::sys_time<std::chrono::milliseconds>> ParseRoundTrip(const std::string& text);
     static std::string SystemCulture();
     static void ResetForTesting();
 };

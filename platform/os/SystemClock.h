@@ -4,7 +4,8 @@
 
 namespace Tavro::Platform {
 
-// Milliseconds read from the injectable clock: uptime (monotonic) and elapsed real time.
+// Milliseconds read from the injectable clock: uptime (monotonic) and elapsed real time (which,
+// on the system clock, also counts the time the machine was suspended: CLOCK_BOOTTIME).
 class SystemClock {
 public:
     static std::int64_t UptimeMillis();

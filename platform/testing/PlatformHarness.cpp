@@ -154,6 +154,11 @@ void PlatformHarness::SendUserLeaveHint() {
     RunUntilIdle();
 }
 
+void PlatformHarness::ReturnFromBackground() {
+    m_platform->Activities().ReturnFromBackground();
+    RunUntilIdle();
+}
+
 void PlatformHarness::LeavePictureInPicture() {
     if (auto top = TopActivity()) top->LeavePictureInPictureMode();
     RunUntilIdle();

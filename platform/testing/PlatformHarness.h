@@ -126,6 +126,9 @@ public:
     void EnablePictureInPicture(bool enabled = true);
     // The viewer leaves the application (the HOME key): the top screen hears the leave hint.
     void SendUserLeaveHint();
+    // The viewer comes back to the application: the stopped top screen restarts and resumes; the
+    // loop runs until idle.
+    void ReturnFromBackground();
     // The top screen leaves picture-in-picture; the loop runs until idle.
     void LeavePictureInPicture();
 

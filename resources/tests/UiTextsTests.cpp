@@ -78,7 +78,7 @@ TEST_F(UiTextsTest, EveryRoleHasTwoWellFormedTextsAndAUniqueName) {
 TEST_F(UiTextsTest, ARoleIsFoundByItsNameInTheCurrentLanguage) {
     UseCulture("cs-CZ");
     EXPECT_EQ(UiTexts::Find("Cancel"), "Zrušit");
-    EXPECT_EQ(UiTexts::Find("PendingScreenAction"), "Akce: {0}");  // a format text stays unfilled
+    EXPECT_EQ(UiTexts::Find("BrowseRowRelated"), "Podobné jako {0}");  // a format text stays unfilled
     culture = "en";
     EXPECT_EQ(UiTexts::Find("Cancel"), "Cancel");
     EXPECT_EQ(UiTexts::Find("cancel"), std::nullopt);

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "core/subtitlelogic/SourceSubtitleFinder.h"
+
 namespace Tavro::Sources::Fake {
+
+using Core::SourceSubtitleFinder;
 
 namespace {
 
@@ -42,6 +46,7 @@ const char* const kGroups[] = {"KOSTKA", "VYDRA", "NOCTILUX", "PAPRSEK", "MODRIN
 // clang-format on
 
 constexpr std::int64_t MiB = 1024 * 1024;
+constexpr std::int64_t DemoSubtitleBytes = 2 * 1024;
 
 std::uint32_t Hash(const std::string& text) {
     std::uint32_t hash = 2166136261u;
@@ -99,6 +104,9 @@ private:
 
 std::vector<DemoFile> Build() {
     Builder files;
+    // Subtitle files the source keeps beside a few films; added after every video so that the
+    // videos keep their keys.
+    std::vector<std::string> subtitled;
     int index = 0;
     for (const auto& film : kFilms) {
         const std::string dotted = Dotted(film.Name) + "." + std::to_string(film.Year);
@@ -123,7 +131,10 @@ std::vector<DemoFile> Build() {
         }
         files.Add(plain + " CZ dabing 1080p.mp4", SizeBetween(h >> 7, 2000, 4500), DemoClipMp4);
         if (h % 4 == 1) {
-            files.Add(dotted + ".DVDRip.XviD.AC3-CZ.avi", SizeBetween(h >> 9, 700, 1400), DemoClipMp4);
+            // The longer clip, so that these films can be left part-way and resumed.
+            const std::string name = dotted + ".DVDRip.XviD.AC3-CZ.avi";
+            files.Add(name, SizeBetween(h >> 9, 700, 1400), DemoClipLong);
+            if (subtitled.size() < 3) subtitled.push_back(SourceSubtitleFinder::BaseNameOf(name) + ".cs.srt");
         }
         if (index % 6 == 2) {
             files.Add(dotted + ".1080p.WEB-DL.DDP5.1.H.264-" + std::string(group) + ".mkv",
@@ -145,6 +156,7 @@ std::vector<DemoFile> Build() {
             }
         }
     }
+    for (const auto& name : subtitled) files.Add(name, DemoSubtitleBytes, DemoSubtitleFile);
     return files.Take();
 }
 

@@ -14,6 +14,8 @@ namespace Tavro::Sources::Fake {
 inline constexpr const char* DemoClipMp4 = "demo-clip.mp4";  // H.264 + AAC
 inline constexpr const char* DemoClipMkv = "demo-clip.mkv";  // H.264, two AAC tracks, a SubRip track
 inline constexpr const char* DemoThumbnailSheet = "demo-clip-sheet.jpg";  // frames side by side
+inline constexpr const char* DemoClipLong = "demo-film-90.mp4";  // 90 s, H.264 + AAC: long enough to resume
+inline constexpr const char* DemoSubtitleFile = "demo-subtitles.srt";  // SubRip, kept beside a few films
 inline constexpr std::int32_t DemoThumbnailFrames = 6;
 
 // The password of every protected demonstration file.

@@ -8,6 +8,8 @@
 
 #include "app/browse/MainBrowseActivity.h"
 #include "app/browse/MainBrowseFragment.h"
+#include "app/details/DetailsActivity.h"
+#include "core/catalogue/CatalogueIdPrefix.h"
 #include "app/host/GlobalErrorHandler.h"
 #include "core/diagnostics/CrashReport.h"
 #include "core/settingobjects/BrowseContentSetting.h"
@@ -106,26 +108,47 @@ TEST_F(MainBrowseTest, DemoCatalogueRowsShowWithTheActionsRowLast) {
     EXPECT_TRUE(harness->ShownDialog());
 }
 
-TEST_F(MainBrowseTest, ATitleCardOpensTheStreamSearchForIt) {
+TEST_F(MainBrowseTest, AFilmCardOpensTheStreamSearchAndASeriesCardItsDetailsPage) {
     auto activity = OpenBrowse();
     auto fragment = Fragment(*activity);
     ASSERT_TRUE(WaitForRows(*fragment));
-    auto row = std::dynamic_pointer_cast<Platform::ListRow>(fragment->RowsAdapter()->Get(0));
-    ASSERT_TRUE(row);
-    auto card = row->GetAdapter()->Get(0);
-    ASSERT_TRUE(IsExactly<TitleCardObject>(card));
-    const auto name = static_cast<const TitleCardObject&>(*card).Model().Title().Name();
-
-    const auto before = harness->StartedIntents().size();
-    fragment->OnItemClicked(card);
-    harness->RunUntilIdle();
-    // The first screen the click opened (the search itself may go on to the start gate here,
-    // as this test's application has no session).
-    const auto& started = harness->StartedIntents();
-    ASSERT_GT(started.size(), before);
-    const auto& opened = started[before].Request;
-    EXPECT_EQ(opened.GetComponent(), StreamSearchActivity::ClassName);
-    EXPECT_EQ(opened.GetStringExtra(StreamSearchActivity::ExtraTitleText), name);
+    // The first film card and the first series card of the rows.
+    std::shared_ptr<Platform::Object> film, series;
+    for (int r = 0; r < fragment->RowsAdapter()->Size(); ++r) {
+        auto row = std::dynamic_pointer_cast<Platform::ListRow>(fragment->RowsAdapter()->Get(r));
+        if (!row) continue;
+        for (int i = 0; i < row->GetAdapter()->Size(); ++i) {
+            auto card = row->GetAdapter()->Get(i);
+            if (!IsExactly<TitleCardObject>(card)) continue;
+            const bool isSeries =
+                static_cast<const TitleCardObject&>(*card).Model().Title().Id().starts_with(Core::CatalogueIdPrefix);
+            auto& slot = isSeries ? series : film;
+            if (!slot) slot = card;
+        }
+    }
+    ASSERT_TRUE(film);
+    ASSERT_TRUE(series);
+    struct Case {
+        std::shared_ptr<Platform::Object> card;
+        std::string component, extraKey;
+        bool extraIsName;
+    } cases[] = {// The series first: the stream search goes on to the start gate, which ends this screen.
+                 {series, DetailsActivity::ClassName, DetailsActivity::DetailsTitleIdExtra, false},
+                 {film, StreamSearchActivity::ClassName, StreamSearchActivity::ExtraTitleText, true}};
+    for (const auto& c : cases) {
+        const auto& title = static_cast<const TitleCardObject&>(*c.card).Model().Title();
+        SCOPED_TRACE(title.Id());
+        const auto before = harness->StartedIntents().size();
+        fragment->OnItemClicked(c.card);
+        harness->RunUntilIdle();
+        // The first screen the click opened (the search itself may go on to the start gate here,
+        // as this test's application has no session).
+        const auto& started = harness->StartedIntents();
+        ASSERT_GT(started.size(), before);
+        const auto& opened = started[before].Request;
+        EXPECT_EQ(opened.GetComponent(), c.component);
+        EXPECT_EQ(opened.GetStringExtra(c.extraKey), c.extraIsName ? title.Name() : title.Id());
+    }
 }
 
 TEST_F(MainBrowseTest, TheSearchAffordanceOpensAnEmptyStreamSearch) {

@@ -3,9 +3,9 @@
 #include <deque>
 #include <mutex>
 
+#include "app/details/DetailsActivity.h"
 #include "app/catalogue/TitleGridActivity.h"
 #include "app/catalogue/TitleGridFragment.h"
-#include "app/host/PendingScreenActivity.h"
 #include "app/player/PlayerActivity.h"
 #include "app/player/PlayerExtras.h"
 #include "app/streamsearch/StreamSearchActivity.h"
@@ -117,8 +117,6 @@ TEST_F(TitleGridScreenTest, StartPutsModeKeyAndTitleAndRefusesABlankKey) {
     for (const char* blank : {"", "  ", "\t"}) {
         EXPECT_EQ(param([&] { TitleGridActivity::StartForCredit(screen.get(), blank, std::nullopt); }), "key");
     }
-    const auto& standIns = PendingScreenActivity::StandInNames();
-    EXPECT_EQ(std::count(standIns.begin(), standIns.end(), std::string(TitleGridActivity::ClassName)), 0);
 }
 
 TEST_F(TitleGridScreenTest, EachModeAsksItsListAndShowsItsHeadlineAndEmptyStatus) {
@@ -237,9 +235,10 @@ TEST_F(TitleGridScreenTest, ASeriesCardOpensItsDetailsAndAnyOtherTitlePlays) {
     ASSERT_TRUE(RunUntil([&] { return fragment->GridAdapter()->Size() == 2; }));
 
     fragment->OnItemClicked(fragment->GridAdapter()->Get(0));
-    ASSERT_TRUE(RunUntil([&] { return harness->ShownDialog() != nullptr; }));
-    EXPECT_EQ(harness->ShownDialog()->Title(), std::optional<std::string>("Series"));
-    harness->ShownDialog()->Dismiss();
+    ASSERT_TRUE(RunUntil([&] { return !Started(DetailsActivity::ClassName).empty(); }));
+    const auto details = Started(DetailsActivity::ClassName).front();
+    EXPECT_EQ(details.GetStringExtra(DetailsActivity::DetailsTitleIdExtra), std::optional<std::string>("ct:7"));
+    EXPECT_EQ(details.GetStringExtra(DetailsActivity::DetailsTitleNameExtra), std::optional<std::string>("Series"));
     EXPECT_TRUE(Started(StreamSearchActivity::ClassName).empty());
 
     fragment->OnItemClicked(fragment->GridAdapter()->Get(1));

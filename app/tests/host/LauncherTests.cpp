@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/browse/MainBrowseActivity.h"
+#include "app/catalogue/RowsPageActivity.h"
 #include "app/host/LauncherGates.h"
-#include "app/host/PendingScreenActivity.h"
 #include "app/player/PlayerActivity.h"
 #include "app/settings/MetadataSetupActivity.h"
+#include "app/settings/SetupActivity.h"
 #include "app/settings/SetupMarkers.h"
 #include "app/settings/StartGateActivity.h"
 #include "backend/contracts/BackendRecord.h"
@@ -274,18 +275,16 @@ TEST_F(LauncherTest, ProfilesOpenTheChooserWhenThereIsAChoiceOrALock) {
     EXPECT_EQ(ComponentOf(Launch(Intent(Intent::ActionMain)).at(0)), MainBrowseActivity::ClassName);
 }
 
-TEST_F(LauncherTest, TheStandInShowsTheScreenItsIntentAndTheRoute) {
+TEST_F(LauncherTest, TheLauncherStartsTheRealChooserPlainlyAndFinishes) {
     StartSignedIn();
-    // Two profiles: the launcher opens the profile chooser, which is still a stand-in.
+    // Two profiles: the launcher opens the profile chooser with a plain intent.
     Services()->GetRequiredService<Core::IUserPreferences>()->CreateProfileAsync("Second", "#E53935", std::nullopt).Wait();
-    Launch(Intent(Intent::ActionMain));
-    auto top = harness->TopActivity<PendingScreenActivity>();
-    ASSERT_TRUE(top);
-    const auto& lines = top->Lines();
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines.front(), SetupScreens::SetupActivity);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Flags: 0x00000000"), lines.end());
-    EXPECT_EQ(lines.back(), "Launcher route: profile chooser");
+    const auto started = Launch(Intent(Intent::ActionMain));
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(ComponentOf(started.at(0)), SetupActivity::ClassName);
+    EXPECT_EQ(started.at(0).GetFlags(), 0);
+    EXPECT_TRUE(harness->TopActivity<SetupActivity>());
+    EXPECT_TRUE(LauncherFinished());
 }
 
 }  // namespace

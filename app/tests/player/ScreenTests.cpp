@@ -90,7 +90,8 @@ TEST_F(PlayerScreenTest, CreationBindsTheViewsAndTheMediaSession) {
     auto player = StartPlaying();
     ASSERT_TRUE(player);
     ASSERT_EQ(player->VideoContainer->GetChildAt(0), player->VideoView);
-    EXPECT_EQ(player->PlayPauseButton->GetText(), Resources::UiTexts::PlayerPlayPauseGlyph());
+    // The engine plays at once: the playing glyph.
+    EXPECT_EQ(player->PlayPauseButton->GetText(), Resources::UiTexts::PlayerPlayingGlyph());
     EXPECT_EQ(player->PositionText->GetText(), Resources::UiTexts::PlayerPositionPlaceholder());
     EXPECT_EQ(player->NextPlayButton->GetText(), "Play");
     EXPECT_EQ(player->SeekBar->GetKeyProgressIncrement(), 10);

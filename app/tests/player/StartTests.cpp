@@ -130,10 +130,11 @@ TEST_F(PlayerStartTest, AStartOpensAtTheSavedPositionAndAReloadAtItsOwnWithoutSk
     ASSERT_EQ(Opens().size(), 2u);
     EXPECT_EQ(Opens()[1].StartPosition, 42s);
     EXPECT_FALSE(player->GetIntent()->GetBooleanExtra(PlayerExtras::SkipResume, true));
-    // Without a position the reload is a fresh start with the saved progress (skip resume cleared).
+    // Without a position the reload is a fresh start with the saved progress (skip resume cleared);
+    // the reload saved the 42 s it left first.
     Reload(*player, std::nullopt);
     ASSERT_EQ(Opens().size(), 3u);
-    EXPECT_EQ(Opens()[2].StartPosition, 5s);
+    EXPECT_EQ(Opens()[2].StartPosition, 32s);
     const auto calls = FakeEngine()->Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Stop"), 2);
 }

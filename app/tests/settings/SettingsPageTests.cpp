@@ -71,11 +71,11 @@ TEST_F(SettingsPagesTest, EachPageShowsItsRowsInOrder) {
         Entry entry;
         std::vector<std::int64_t> ids;
     };
-    for (const auto& c : std::vector<Case>{{Entry::Playback, {5, 13, 23, 28, 31, 32, 33, 34}},
-                                           {Entry::Home, {1, 11, 20, 22, 35}},
-                                           {Entry::Services, {8, 14}},
-                                           {Entry::Maintenance, {2, 3, 4, 6, 9, 21}},
-                                           {Entry::Profile, {36}},
+    for (const auto& c : std::vector<Case>{{Entry::Playback, {5, 7, 13, 23, 30, 28, 31, 32, 33, 34}},
+                                           {Entry::Home, {1, 11, 17, 20, 22, 35}},
+                                           {Entry::Services, {12, 8, 14}},
+                                           {Entry::Maintenance, {2, 3, 4, 6, 9, 18, 29, 21}},
+                                           {Entry::Profile, {15, 36}},
                                            {Entry::Account, {10, 100}}}) {
         auto page = OpenPage(c.entry);
         ASSERT_TRUE(page);

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "app/catalogue/RowsPageActivity.h"
-#include "app/host/PendingScreenActivity.h"
 #include "app/player/PlayerActivity.h"
 #include "app/streamsearch/NavigationStrip.h"
 #include "app/streamsearch/StreamSearchActivity.h"
@@ -86,12 +85,6 @@ TEST_F(StreamSearchScreenTest, StartWritesOnlyTheTextsThatSay) {
         EXPECT_EQ(extras ? extras->Size() : 0u, c.extras);
     }
     EXPECT_THROW(StreamSearchActivity::Start(nullptr, std::string("x")), Core::ArgumentNullException);
-}
-
-TEST_F(StreamSearchScreenTest, TheStandInNamesNoLongerHoldTheSearchButTheRowsPage) {
-    const auto& names = PendingScreenActivity::StandInNames();
-    EXPECT_EQ(std::count(names.begin(), names.end(), std::string(StreamSearchActivity::ClassName)), 0);
-    EXPECT_EQ(std::count(names.begin(), names.end(), std::string(RowsPageActivity::ClassName)), 1);
 }
 
 TEST_F(StreamSearchScreenTest, AnEmptyStartGivesAFragmentWithoutArguments) {

@@ -171,8 +171,8 @@ TEST_F(CardModelsTest, DetailCardTexts) {
         {"The Pier", 0, 0, "The Pier", "S02E05"},
         {std::string("   "), std::nullopt, 0, "Episode 5", "S02E05"},
         {std::string(), std::nullopt, 0, "Episode 5", "S02E05"},
-        {std::nullopt, 42, 1, "Episode 5", "S02E05 · 42 min · No files"},
-        {"The Pier", std::nullopt, 2, "The Pier", "S02E05 · No files before"},
+        {std::nullopt, 42, 1, "Episode 5", "S02E05 · 42 min · Watched"},
+        {"The Pier", std::nullopt, 2, "The Pier", "S02E05 · In progress"},
         {"The Pier", std::nullopt, 3, "The Pier", "S02E05"},
     };
     for (const auto& c : cases) {

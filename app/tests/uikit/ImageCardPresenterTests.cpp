@@ -195,7 +195,7 @@ TEST_F(ImageCardPresenterTest, DetailAndJobCardsNeverShowABadge) {
     details.OnBindViewHolder(*detailHolder, std::make_shared<DetailCardObject>(DetailCardModel(Core::CatalogTitle({variant}), 1)));
     auto& detailCard = CardOf(*detailHolder);
     EXPECT_EQ(detailCard.GetTitleText(), "The Pier");
-    EXPECT_EQ(detailCard.GetContentText(), "S01E03 · 40 min · No files");
+    EXPECT_EQ(detailCard.GetContentText(), "S01E03 · 40 min · Watched");
     EXPECT_TRUE(std::dynamic_pointer_cast<ColorDrawable>(detailCard.GetMainImage()));
     EXPECT_FLOAT_EQ(detailCard.GetAlpha(), 1.0f);
     EXPECT_EQ(detailCard.GetContentDescription(), std::nullopt);

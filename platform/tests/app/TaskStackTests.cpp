@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/app/Application.h"
+#include "platform/os/SystemClock.h"
 #include "platform/testing/PlatformHarness.h"
 #include "platform/tests/TestActivities.h"
 
@@ -210,6 +211,62 @@ TEST_F(TaskStackTest, ResultComesBackToTheCaller) {
     EXPECT_EQ(caller->request, 7301);
     EXPECT_EQ(caller->result, Activity::ResultOk);
     EXPECT_EQ(caller->data, "file:///tmp/x.txt");
+}
+
+
+// The application goes to the background and comes back: the top screen stops, then restarts,
+// starts and resumes, and the life-cycle callbacks hear both; a second leave or return does nothing.
+TEST_F(TaskStackTest, BackgroundAndReturnDriveTheTopScreen) {
+    struct Callbacks : IActivityLifecycleCallbacks {
+        std::vector<std::string> seen;
+        void OnActivityStarted(Activity& a) override { seen.push_back(a.GetComponentName() + ":started"); }
+        void OnActivityStopped(Activity& a) override { seen.push_back(a.GetComponentName() + ":stopped"); }
+    };
+    auto app = std::make_shared<Application>();
+    auto callbacks = std::make_shared<Callbacks>();
+    harness.GetPlatform().SetApplication(app);
+    app->RegisterActivityLifecycleCallbacks(callbacks);
+    StartAll({"A", "B"});
+    Events().clear();
+    callbacks->seen.clear();
+    harness.SendUserLeaveHint();
+    harness.SendUserLeaveHint();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"B:pause", "B:stop"}));
+    harness.ReturnFromBackground();
+    harness.ReturnFromBackground();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"B:pause", "B:stop", "B:restart", "B:start", "B:resume"}));
+    EXPECT_EQ(callbacks->seen, (std::vector<std::string>{"B:stopped", "B:started"}));
+    EXPECT_TRUE(harness.TopActivity()->IsResumed());
+    EXPECT_EQ(harness.TaskStack(), (std::vector<std::string>{"A", "B"}));
+}
+
+// A re-created screen reads as changing configurations while it stops; a plain stop does not.
+TEST_F(TaskStackTest, RecreateStopsTheOldInstanceAsAConfigurationChange) {
+    struct Callbacks : IActivityLifecycleCallbacks {
+        std::vector<bool> changing;
+        void OnActivityStopped(Activity& a) override { changing.push_back(a.IsChangingConfigurations()); }
+    };
+    auto app = std::make_shared<Application>();
+    auto callbacks = std::make_shared<Callbacks>();
+    harness.GetPlatform().SetApplication(app);
+    app->RegisterActivityLifecycleCallbacks(callbacks);
+    auto a = harness.StartActivity(Intent(nullptr, "A"));
+    harness.GetPlatform().Activities().Recreate(*a);
+    harness.RunUntilIdle();
+    auto fresh = harness.TopActivity();
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, a);
+    EXPECT_FALSE(fresh->IsChangingConfigurations());
+    harness.SendUserLeaveHint();
+    EXPECT_EQ(callbacks->changing, (std::vector<bool>{true, false}));
+}
+
+// Under a test's clock the elapsed real time follows that clock.
+TEST_F(TaskStackTest, ElapsedRealtimeFollowsTheInstalledClock) {
+    const auto before = SystemClock::ElapsedRealtime();
+    harness.Advance(std::chrono::minutes(90));
+    EXPECT_EQ(SystemClock::ElapsedRealtime() - before, 90 * 60 * 1000);
+    EXPECT_EQ(SystemClock::ElapsedRealtime(), SystemClock::UptimeMillis());
 }
 
 }  // namespace

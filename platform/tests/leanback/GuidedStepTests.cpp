@@ -43,6 +43,17 @@ public:
     }
 };
 
+// Its one row closes the step inside the click.
+class ClosingStep : public GuidedStepSupportFragment {
+public:
+    void OnCreateActions(std::vector<std::shared_ptr<GuidedAction>>& actions, const Bundle*) override {
+        actions.push_back(Make(1, "Close"));
+    }
+    void OnGuidedActionClicked(std::shared_ptr<GuidedAction>) override {
+        if (auto activity = GetActivity()) activity->GetSupportFragmentManager().PopBackStack();
+    }
+};
+
 class FirstStep : public GuidedStepSupportFragment {
 public:
     void OnCreate(const Bundle* saved) override {
@@ -324,6 +335,19 @@ TEST_F(GuidedStepTest, StepsStackAndBackReturns) {
     EXPECT_FALSE(activity->IsFinishing());
     Press(KeyEvent::KeycodeBack);
     EXPECT_TRUE(activity->IsFinishing());
+}
+
+TEST_F(GuidedStepTest, AClickThatClosesItsOwnStepReturnsSafely) {
+    auto first = Step();
+    auto activity = harness.TopActivity();
+    GuidedStepSupportFragment::Add(activity->GetSupportFragmentManager(), std::make_shared<ClosingStep>());
+    harness.Layout();
+    ASSERT_NE(Step(), first);
+    Press(KeyEvent::KeycodeDpadCenter);
+    harness.RunUntilIdle();
+    harness.Layout();
+    EXPECT_EQ(Step(), first);
+    EXPECT_EQ(activity->GetSupportFragmentManager().GetBackStackEntryCount(), 0);
 }
 
 TEST_F(GuidedStepTest, RecreationAddsNoSecondRoot) {

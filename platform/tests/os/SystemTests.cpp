@@ -10,7 +10,11 @@
 #include "platform/os/Build.h"
 #include "platform/os/Culture.h"
 #include "platform/os/Folders.h"
+#include "platform/os/SystemClock.h"
 #include "platform/os/SystemProperties.h"
+#include "core/async/Clock.h"
+
+#include <time.h>
 #include "platform/testing/PlatformHarness.h"
 
 namespace Tavro::Platform::Tests {
@@ -105,6 +109,20 @@ TEST_F(SystemTest, CultureIsSettableAtRunTime) {
     EXPECT_EQ(Culture::LanguageOf("cs-CZ"), "cs");
     EXPECT_EQ(Culture::FormatNumber(1234.5, 2, "cs-CZ"), "1234,50");
     EXPECT_EQ(Culture::FormatNumber(1234.5, 1, Culture::Invariant()), "1234.5");
+}
+
+
+// On the system clock the elapsed real time is the boot-time clock, which also counts suspend, so
+// it is never behind the monotonic uptime.
+TEST(SystemClockTest, ElapsedRealtimeOnTheSystemClockCountsFromBoot) {
+    ASSERT_EQ(Core::Clock::Current(), Core::Clock::System());
+    timespec boot{};
+    ASSERT_EQ(clock_gettime(CLOCK_BOOTTIME, &boot), 0);
+    const std::int64_t bootMillis = static_cast<std::int64_t>(boot.tv_sec) * 1000 + boot.tv_nsec / 1000000;
+    const auto elapsed = SystemClock::ElapsedRealtime();
+    EXPECT_GE(elapsed, bootMillis);
+    EXPECT_LT(elapsed - bootMillis, 60 * 1000);
+    EXPECT_GE(elapsed, SystemClock::UptimeMillis());
 }
 
 }  // namespace

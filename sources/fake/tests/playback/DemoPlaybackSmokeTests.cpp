@@ -29,6 +29,8 @@ std::set<std::string> DemoLinks() {
     for (const auto& entry : catalogue.Catalogue().Titles()) {
         auto found = source.SearchAsync(entry.Title.Name(), 0, 5).Result();
         for (const auto& item : found.Items) {
+            // The subtitle files the source keeps beside some films are not played.
+            if (item->Name().ends_with(".srt")) continue;
             auto capability = dynamic_cast<const IPasswordProtectedItem*>(item.get());
             const bool locked = capability && capability->IsPasswordProtected();
             auto link = source.ResolveProtectedLinkAsync(item, locked ? std::optional<std::string>(DemoFilePassword)

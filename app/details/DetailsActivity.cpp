@@ -1,0 +1,110 @@
+#include "app/details/DetailsActivity.h"
+
+#include "app/catalogue/ScreenHeader.h"
+#include "app/details/DetailsFragment.h"
+#include "app/uikit/StatusPanel.h"
+#include "core/Errors.h"
+#include "core/catalogue/CatalogTitle.h"
+#include "platform/app/Context.h"
+#include "platform/app/Fragment.h"
+#include "platform/app/Intent.h"
+#include "platform/app/LayoutInflater.h"
+#include "platform/content/Resources.h"
+#include "platform/leanback/LeanbackStyle.h"
+#include "platform/view/Gravity.h"
+#include "platform/view/LayoutParams.h"
+#include "platform/widget/FrameLayout.h"
+#include "platform/widget/LinearLayout.h"
+
+namespace Tavro::App {
+
+namespace {
+
+// The header on top, the rows below it; the status panel and the busy indicator over the rows.
+std::shared_ptr<Platform::View> BuildLayout(Platform::Context& context) {
+    using Platform::LayoutParams;
+    auto root = std::make_shared<Platform::FrameLayout>(&context);
+    root->SetBackgroundColor(Platform::LeanbackStyle::Background);
+    auto column = std::make_shared<Platform::LinearLayout>(&context, Platform::LinearLayout::Vertical);
+    column->AddView(ScreenHeader::CreateView(context),
+                    std::make_shared<Platform::LinearLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent));
+    auto container = std::make_shared<Platform::FrameLayout>(&context);
+    container->SetId(DetailsActivity::FragmentContainerId());
+    auto containerParams = std::make_shared<Platform::LinearLayoutParams>(LayoutParams::MatchParent, 0);
+    containerParams->Weight = 1.0f;
+    column->AddView(container, containerParams);
+    root->AddView(column, std::make_shared<Platform::FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::MatchParent));
+    root->AddView(StatusPanel::CreateView(context),
+                  std::make_shared<Platform::FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent,
+                                                                Platform::Gravity::Center));
+    root->AddView(LoadingIndicator::CreateView(context),
+                  std::make_shared<Platform::FrameLayoutParams>(LayoutParams::WrapContent, LayoutParams::WrapContent,
+                                                                Platform::Gravity::Center));
+    return root;
+}
+
+}  // namespace
+
+int DetailsActivity::FragmentContainerId() {
+    static const int id = Platform::Resources::Instance().RegisterIdentifier("details_fragment", "id");
+    return id;
+}
+
+void DetailsActivity::Start(Platform::Context* context, const std::string& titleId,
+                            std::optional<std::string> titleName) {
+    if (!context) throw Core::ArgumentNullException("context");
+    if (titleId.empty()) throw Core::ArgumentException("The title id must not be empty.", "titleId");
+    Platform::Intent intent(context, ClassName);
+    intent.PutExtra(DetailsTitleIdExtra, titleId);
+    intent.PutExtra(DetailsTitleNameExtra, titleName.value_or(std::string()));
+    context->StartActivity(intent);
+}
+
+void DetailsActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
+    Activity::OnCreate(savedInstanceState);
+    if (!Platform::LayoutInflater::Has(LayoutName)) Platform::LayoutInflater::Register(LayoutName, BuildLayout);
+    SetContentView(LayoutName);
+    m_statusPanel = StatusPanel::Find(this);
+    m_header = ScreenHeader::Attach(this);
+    m_busy = LoadingIndicator::Find(this);
+    // After a re-creation the platform restores the fragment.
+    if (!savedInstanceState) {
+        GetSupportFragmentManager().BeginTransaction().Replace(FragmentContainerId(), std::make_shared<DetailsFragment>()).CommitNow();
+    }
+}
+
+std::string DetailsActivity::TitleId() const {
+    const auto* intent = GetIntent();
+    if (!intent) return {};
+    return intent->GetStringExtra(DetailsTitleIdExtra).value_or(std::string());
+}
+
+std::string DetailsActivity::TitleName() const {
+    const auto* intent = GetIntent();
+    if (!intent) return {};
+    return intent->GetStringExtra(DetailsTitleNameExtra).value_or(std::string());
+}
+
+void DetailsActivity::ShowStatus(const std::string& title, const std::optional<std::string>& detail) {
+    if (m_statusPanel) m_statusPanel->Show(title, detail);
+}
+
+void DetailsActivity::HideStatus() {
+    if (m_statusPanel) m_statusPanel->Hide();
+}
+
+std::optional<LoadingIndicatorLease> DetailsActivity::ShowBusy() {
+    if (!m_busy) return std::nullopt;
+    return m_busy->Show();
+}
+
+void DetailsActivity::UpdateHeader(const Core::CatalogTitle* title) {
+    if (!m_header) return;
+    if (!title) {
+        m_header->Hide();
+        return;
+    }
+    m_header->ShowStatus(title, std::nullopt);
+}
+
+}  // namespace Tavro::App
