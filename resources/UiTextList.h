@@ -996,4 +996,59 @@
     X(HomeRegionalChannelTitleFormat, 1, "Tavro – populární ({0})", "Tavro – popular ({0})") \
     X(SearchListNext, 0, "Další díl", "Next episode") \
     X(SearchListContinue, 0, "Pokračovat", "Continue watching") \
-    X(SearchListRecent, 0, "Nedávno přidané", "Recently added")
+    X(SearchListRecent, 0, "Nedávno přidané", "Recently added")                                                \
+    /* ---- guided settings: pairing, subtitle account, about ---- */ \
+    X(StartGatePairing, 0, "Spárovat pomocí QR kódu", "Pair with a QR code") \
+    X(PairingTitle, 0, "Spárovat zařízení", "Pair this device") \
+    X(PairingDescription, 0, "Naskenujte QR kód telefonem, nebo otevřete uvedenou adresu a zadejte kód. Vaše uložená nastavení se pak přenesou do tohoto zařízení.", "Scan the QR code with your phone, or open the address shown and enter the code. Your saved settings then come over to this device.") \
+    X(PairingCodeLabel, 0, "Kód pro spárování", "Pairing code") \
+    X(PairingWaiting, 0, "Čekám na potvrzení…", "Waiting for confirmation…") \
+    X(PairingNewCode, 0, "Nový kód", "New code") \
+    X(PairingUnavailable, 0, "Párování není v tomto zařízení k dispozici.", "Pairing is not available on this device.") \
+    X(PairingConnectionProblem, 0, "Server není dostupný.", "The server cannot be reached.") \
+    X(PairingOpenAddress, 1, "Otevřete {0} a zadejte kód", "Open {0} and enter the code") \
+    X(PairingRemaining, 1, "Zbývá {0} min", "{0} min left") \
+    X(PairingCodeExpired, 0, "Platnost kódu vypršela.", "The code has expired.") \
+    X(PairingRequestNewCode, 0, "Vyžádejte si nový kód.", "Request a new code.") \
+    X(PairingInvalidAnswer, 0, "Odpověď serveru nelze použít.", "The server's answer cannot be used.") \
+    X(PairingNothingToApply, 0, "Párování nepřineslo žádná nastavení pro toto zařízení.", "The pairing brought no settings for this device.") \
+    X(PairingApplyQuestion, 0, "Použít tato nastavení?", "Apply these settings?") \
+    X(PairingApply, 0, "Použít", "Apply") \
+    X(PairingSignInFailed, 0, "Přihlášení k účtu zdroje se nepovedlo.", "Signing in to the source account failed.") \
+    X(PairingApplied, 1, "Použitá nastavení: {0}", "Settings applied: {0}") \
+    X(PairingCouldNotApply, 0, "Nastavení se nepodařilo použít.", "The settings could not be applied.") \
+    X(PairingQrDescription, 0, "QR kód s odkazem pro spárování", "QR code with the pairing link") \
+    X(SubtitleAccountTitle, 0, "Účet služby titulků", "Subtitle account") \
+    X(SubtitleAccountDescription, 0, "Přístupový klíč, uživatelské jméno a heslo účtu služby OpenSubtitles. Bez nich přehrávač titulky nehledá.", "The access key, user name and password of your OpenSubtitles account. Without them the player does not search for subtitles.") \
+    X(SubtitleAccountKeyLabel, 0, "Přístupový klíč", "Access key") \
+    X(SubtitleAccountUserLabel, 0, "Uživatelské jméno", "User name") \
+    X(SubtitleAccountPasswordLabel, 0, "Heslo", "Password") \
+    X(SubtitleAccountTest, 0, "Vyzkoušet", "Test") \
+    X(SubtitleAccountSave, 0, "Uložit", "Save") \
+    X(SubtitleAccountWebPage, 0, "Webová stránka služby", "The service's web page") \
+    X(SubtitleAccountRemove, 0, "Odebrat účet", "Remove the account") \
+    X(SubtitleAccountAllRequired, 0, "Vyplňte klíč, jméno i heslo.", "Fill in the key, the user name and the password.") \
+    X(SubtitleAccountTesting, 0, "Zkouším účet…", "Testing the account…") \
+    X(SubtitleAccountAccepted, 0, "Účet funguje.", "The account works.") \
+    X(SubtitleAccountRefused, 0, "Služba klíč nebo účet odmítla.", "The service refused the key or the account.") \
+    X(SubtitleAccountNotChecked, 0, "Účet teď nelze ověřit.", "The account cannot be checked now.") \
+    X(SubtitleAccountSaved, 0, "Účet byl uložen.", "The account was saved.") \
+    X(SubtitleAccountSaveFailed, 1, "Účet se nepodařilo uložit: {0}", "The account could not be saved: {0}") \
+    X(SubtitleAccountRemoved, 0, "Účet byl odebrán.", "The account was removed.") \
+    X(SubtitleAccountRemoveFailed, 1, "Účet se nepodařilo odebrat: {0}", "The account could not be removed: {0}") \
+    X(SubtitleAccountNoBrowser, 0, "The web page cannot be opened.", "The web page cannot be opened.") \
+    X(SettingsSubtitleAccountTitle, 0, "Účet služby titulků", "Subtitle account") \
+    X(SettingsSubtitleAccountSet, 0, "Účet je nastaven", "The account is set") \
+    X(SettingsSubtitleAccountMissing, 0, "Účet není nastaven", "No account is set") \
+    X(SettingsPairingTitle, 0, "Spárovat s účtem", "Pair with your account") \
+    X(SettingsPairingDescription, 0, "Přenést nastavení z jiného zařízení pomocí QR kódu", "Bring your settings over from another device with a QR code") \
+    X(SettingsAboutTitle, 0, "O aplikaci a účet", "About and account") \
+    X(SettingsAboutDescription, 0, "Verze aplikace a stav účtu zdroje", "The application's version and the source account's state") \
+    X(AboutTitle, 0, "O aplikaci", "About") \
+    X(AboutVersion, 1, "Verze {0}", "Version {0}") \
+    X(AboutText, 0, "Tavro přehrává filmy a seriály z vašeho účtu zdroje na televizi.", "Tavro plays films and series from your source account on the TV.") \
+    X(AboutNotSignedIn, 0, "Nepřihlášen", "Not signed in") \
+    X(AboutSignedIn, 1, "Přihlášen jako {0}", "Signed in as {0}") \
+    X(AboutInactive, 0, "Předplatné není aktivní", "No active subscription") \
+    X(AboutActiveUntil, 1, "Předplatné platí do {0}", "Subscription active until {0}") \
+    X(AboutActiveNoEnd, 0, "Předplatné je aktivní", "Subscription active")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/backend/BackendClient.h"
 #include "app/backend/FeedbackService.h"
 #include "app/host/AppHelpers.h"
 #include "app/host/AppService.h"
@@ -16,7 +17,10 @@
 #include "app/settings/ToggleListStep.h"
 #include "app/settings/FeedbackStep.h"
 #include "app/settings/ManualUpdateCheck.h"
+#include "app/settings/AccountStatusStep.h"
 #include "app/settings/MetadataKeyStep.h"
+#include "app/settings/PairingQrStep.h"
+#include "app/settings/SubtitleAccountStep.h"
 #include "app/settings/RowChoiceSteps.h"
 #include "app/settings/SetupActivity.h"
 #include "app/settings/SetupWizardSteps.h"
@@ -183,6 +187,15 @@ std::vector<Row> ServicesPage() {
                 }
             },
             nullptr, true},
+        Row{MaintenanceStep::SubtitleAccountRowId, UiTexts::SettingsSubtitleAccountTitle,
+            [](MaintenanceStep&) { return SubtitleAccountStep::DescribeSubtitleAccount(); },
+            [](MaintenanceStep& step) { step.PushStep(std::make_shared<SubtitleAccountStep>()); }, nullptr, true},
+        FixedRow(MaintenanceStep::PairingRowId, UiTexts::SettingsPairingTitle, UiTexts::SettingsPairingDescription,
+                 [](MaintenanceStep& step) { step.PushStep(std::make_shared<PairingQrStep>()); },
+                 [](MaintenanceStep&) {
+                     if (!IsRegistered<BackendClient>()) return false;
+                     return MainApplication::RequireServices()->GetService<BackendClient>()->IsConfigured();
+                 }),
     };
 }
 
@@ -239,6 +252,8 @@ std::vector<Row> ProfilePage() {
 
 std::vector<Row> AccountPage() {
     return {
+        FixedRow(MaintenanceStep::AboutRowId, UiTexts::SettingsAboutTitle, UiTexts::SettingsAboutDescription,
+                 [](MaintenanceStep& step) { step.PushStep(std::make_shared<AccountStatusStep>()); }),
         Row{MaintenanceStep::VersionRowId, UiTexts::SettingsVersionTitle,
             [](MaintenanceStep& step) {
                 auto activity = step.GetActivity();

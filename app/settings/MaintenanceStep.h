@@ -63,6 +63,9 @@ public:
     static constexpr std::int64_t UpdateRowId = 18;
     static constexpr std::int64_t JobsRowId = 29;
     static constexpr std::int64_t DisplayRowId = 30;
+    static constexpr std::int64_t AboutRowId = 10;
+    static constexpr std::int64_t SubtitleAccountRowId = 14;
+    static constexpr std::int64_t PairingRowId = 27;
 
     // One row of a page.
     struct PageRow {

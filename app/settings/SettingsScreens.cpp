@@ -3,6 +3,7 @@
 #include "app/settings/ProfileSeams.h"
 
 #include "app/host/LauncherGates.h"
+#include "app/settings/AccountStatusStep.h"
 #include "app/settings/ConfirmStep.h"
 #include "app/settings/DisplaySettingsStep.h"
 #include "app/settings/MaintenanceInfoStep.h"
@@ -16,6 +17,7 @@
 #include "app/settings/MetadataKeyStep.h"
 #include "app/settings/MetadataSetupActivity.h"
 #include "app/settings/MetadataSetupStep.h"
+#include "app/settings/PairingQrStep.h"
 #include "app/settings/RowChoiceSteps.h"
 #include "app/settings/SettingsHostActivity.h"
 #include "app/settings/SettingsMenuStep.h"
@@ -26,6 +28,7 @@
 #include "app/settings/ProfileNameStep.h"
 #include "app/settings/SettingsStep.h"
 #include "app/settings/SetupActivity.h"
+#include "app/settings/SubtitleAccountStep.h"
 #include "platform/app/Activity.h"
 #include "platform/app/ActivityRegistry.h"
 
@@ -81,6 +84,9 @@ void SettingsScreens::RegisterActivities() {
     registry.RegisterFragment<OptionTableStep>(OptionTableStep::ClassName);
     registry.RegisterFragment<ToggleListStep>(ToggleListStep::ClassName);
     registry.RegisterFragment<DisplaySettingsStep>(DisplaySettingsStep::ClassName);
+    registry.RegisterFragment<PairingQrStep>(PairingQrStep::ClassName);
+    registry.RegisterFragment<SubtitleAccountStep>(SubtitleAccountStep::ClassName);
+    registry.RegisterFragment<AccountStatusStep>(AccountStatusStep::ClassName);
 }
 
 void SettingsScreens::FillLauncherGates(LauncherGates& gates) {

@@ -4,9 +4,11 @@
 
 #include "app/host/ConfigurationValues.h"
 #include "app/backend/BackendRecordActivity.h"
+#include "app/backend/BackendClient.h"
 #include "app/backend/BackendRecordsClient.h"
 #include "app/host/AppService.h"
 #include "app/host/MainApplication.h"
+#include "app/settings/PairingQrStep.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/uikit/TextFormat.h"
 #include "core/Errors.h"
@@ -29,6 +31,18 @@ using Resources::UiTexts;
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 bool IsBlank(const std::string& text) { return ConfigurationValues::Trim(text).empty(); }
+
+// The pairing client, registered and with its address.
+bool CanPair() {
+    auto services = MainApplication::Services();
+    if (!services) return false;
+    try {
+        auto client = services->GetService<BackendClient>();
+        return client && client->IsConfigured();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -81,6 +95,7 @@ void StartGateStep::OnCreateActions(Actions& actions, const Platform::Bundle*) {
 
 void StartGateStep::OnCreateButtonActions(Actions& actions, const Platform::Bundle*) {
     RequireActivity("The sign-in button is built without its activity.");
+    if (CanPair()) AddAction(actions, PairingActionId, UiTexts::StartGatePairing());
     AddAction(actions, SignInActionId, UiTexts::StartGateSignIn());
 }
 
@@ -88,6 +103,10 @@ void StartGateStep::OnGuidedActionClicked(std::shared_ptr<Platform::GuidedAction
     if (!action) return;
     if (action->GetId() == SignInActionId) {
         Kickoff(SignInAsync(), ClassName);
+        return;
+    }
+    if (action->GetId() == PairingActionId) {
+        PushStep(PairingQrStep::Create());
         return;
     }
     GuidedStepSupportFragment::OnGuidedActionClicked(action);

@@ -21,6 +21,7 @@ public:
     static constexpr std::int64_t EmailActionId = 1;
     static constexpr std::int64_t PasswordActionId = 2;
     static constexpr std::int64_t SignInActionId = 100;
+    static constexpr std::int64_t PairingActionId = 101;
     static constexpr int EmailInputType = 0x21;
     static constexpr int PasswordInputType = 0x80081;
     static constexpr const char* EmailAutofillHint = "username";

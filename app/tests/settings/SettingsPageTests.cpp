@@ -73,10 +73,10 @@ TEST_F(SettingsPagesTest, EachPageShowsItsRowsInOrder) {
     };
     for (const auto& c : std::vector<Case>{{Entry::Playback, {5, 7, 13, 23, 30, 28, 31, 32, 33, 34}},
                                            {Entry::Home, {1, 11, 17, 20, 22, 35}},
-                                           {Entry::Services, {12, 8}},
+                                           {Entry::Services, {12, 8, 14}},
                                            {Entry::Maintenance, {2, 3, 4, 6, 9, 18, 29, 21}},
                                            {Entry::Profile, {15, 36}},
-                                           {Entry::Account, {100}}}) {
+                                           {Entry::Account, {10, 100}}}) {
         auto page = OpenPage(c.entry);
         ASSERT_TRUE(page);
         EXPECT_EQ(Ids(page), c.ids) << static_cast<int>(c.entry);
@@ -100,12 +100,12 @@ TEST_F(SettingsPagesTest, TheAccountRowsFollowTheirServices) {
         std::optional<bool> feedback;
         std::vector<std::int64_t> ids;
     };
-    for (const auto& c : std::vector<Case>{{false, false, std::nullopt, {100}},
-                                           {true, false, std::nullopt, {24, 100}},
-                                           {false, true, std::nullopt, {25, 100}},
-                                           {false, false, false, {100}},
-                                           {false, false, true, {26, 100}},
-                                           {true, true, true, {24, 25, 26, 100}}}) {
+    for (const auto& c : std::vector<Case>{{false, false, std::nullopt, {10, 100}},
+                                           {true, false, std::nullopt, {10, 24, 100}},
+                                           {false, true, std::nullopt, {10, 25, 100}},
+                                           {false, false, false, {10, 100}},
+                                           {false, false, true, {10, 26, 100}},
+                                           {true, true, true, {10, 24, 25, 26, 100}}}) {
         RegisterAccountServices(c.updates, c.appService, c.feedback);
         auto page = OpenPage(Entry::Account);
         ASSERT_TRUE(page);
