@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/search/ReleaseWords.h"
 #include "core/search/TextFolding.h"
 
 namespace Tavro::Core::ReleaseTokens {
@@ -64,10 +65,13 @@ std::string_view BaseName(std::string_view name) {
     if (slash != std::string_view::npos) name = name.substr(slash + 1);
     const auto dot = name.find_last_of('.');
     if (dot != std::string_view::npos && dot + 1 < name.size() && name.size() - dot - 1 <= 4) {
-        std::string extension(name.substr(dot + 1));
-        for (char& c : extension) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        char lowered[4];
+        const std::size_t size = name.size() - dot - 1;
+        for (std::size_t k = 0; k < size; ++k) {
+            const char c = name[dot + 1 + k];
+            lowered[k] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         }
+        const std::string_view extension(lowered, size);
         if (std::find(KnownExtensions.begin(), KnownExtensions.end(), extension) != KnownExtensions.end()) {
             name = name.substr(0, dot);
         }
@@ -75,8 +79,23 @@ std::string_view BaseName(std::string_view name) {
     return name;
 }
 
-std::vector<Token> Tokenize(std::string_view name, bool skipLeadingTag) {
-    std::string_view text = BaseName(name);
+TokenList Tokenize(std::string_view name, bool skipLeadingTag) {
+    const std::string_view base = BaseName(name);
+    TokenList list;
+    if (base.empty()) return list;
+    // One block: the base name, then the folded texts that differ from the written ones. Folding
+    // never makes a word longer (a letter with marks becomes at most as many ASCII bytes as its
+    // UTF-8 form, other characters keep their form, invalid bytes are dropped), so the folded
+    // texts fit in as many bytes as the name has.
+    const std::size_t size = base.size();
+    list.m_texts = std::make_unique<char[]>(2 * size);
+    char* const copy = list.m_texts.get();
+    std::copy(base.begin(), base.end(), copy);
+    char* folded = copy + size;
+    const std::string_view text(copy, size);
+    auto& tokens = list.m_tokens;
+    tokens.reserve(size / 2 + 1);
+
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '_')) ++i;
     if (skipLeadingTag && i < text.size() && text[i] == '[') {
@@ -85,51 +104,57 @@ std::vector<Token> Tokenize(std::string_view name, bool skipLeadingTag) {
         if (close != std::string_view::npos && close - i <= 40 && close + 1 < text.size()) i = close + 1;
     }
 
-    std::vector<Token> tokens;
-    std::string separator;
+    std::size_t separatorStart = i;
     while (i < text.size()) {
         if (!IsWordByte(text, i)) {
-            if (text[i] == '+' && !tokens.empty() && separator.empty()) {
-                tokens.back().PlusAfter = true;
-            }
-            separator.push_back(text[i]);
+            if (text[i] == '+' && !tokens.empty() && i == separatorStart) tokens.back().PlusAfter = true;
             ++i;
             continue;
         }
         Token token;
-        token.Before = std::move(separator);
-        separator.clear();
+        token.Before = text.substr(separatorStart, i - separatorStart);
         const std::size_t start = i;
+        bool plain = true;   // ASCII letters and digits only
+        bool lower = true;   // and no capitals
         while (i < text.size()) {
             std::size_t apostrophe = 0;
             if (IsWordByte(text, i)) {
+                const char c = text[i];
+                if (!IsAsciiAlnum(c)) plain = false;
+                if (c >= 'A' && c <= 'Z') lower = false;
                 ++i;
             } else if (i > start && IsAsciiLetter(text[i - 1]) && IsApostrophe(text, i, apostrophe) &&
                        i + apostrophe < text.size() && IsAsciiLetter(text[i + apostrophe])) {
+                plain = false;
                 i += apostrophe;
             } else {
                 break;
             }
         }
-        token.Original = std::string(text.substr(start, i - start));
-        bool ascii = true;
-        for (const char c : token.Original) {
-            if (!IsAsciiAlnum(c)) {
-                ascii = false;
-                break;
-            }
-        }
-        if (ascii) {
+        separatorStart = i;
+        token.Original = text.substr(start, i - start);
+        if (plain && lower) {
             token.Text = token.Original;
-            for (char& c : token.Text) {
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        } else if (plain) {
+            for (std::size_t k = 0; k < token.Original.size(); ++k) {
+                const char c = token.Original[k];
+                folded[k] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
             }
+            token.Text = std::string_view(folded, token.Original.size());
+            folded += token.Original.size();
         } else {
-            for (const auto& word : TextFolding::Words(token.Original)) token.Text += word;
+            const std::string joined = TextFolding::JoinedWords(token.Original);
+            std::copy(joined.begin(), joined.end(), folded);
+            token.Text = std::string_view(folded, joined.size());
+            folded += joined.size();
         }
-        if (!token.Text.empty()) tokens.push_back(std::move(token));
+        if (token.Text.empty()) continue;
+        const ReleaseWords::WordInfo info = ReleaseWords::Lookup(token.Text);
+        token.Classes = info.Classes;
+        token.Language = info.Language;
+        tokens.push_back(token);
     }
-    return tokens;
+    return list;
 }
 
 bool IsDigits(std::string_view text) {
