@@ -510,10 +510,29 @@ constexpr std::array<LanguageAlias, 22> PreferenceAliases{{
     {"jp", "ja"},  {"kor", "ko"}, {"dut", "nl"}, {"nld", "nl"},
 }};
 
+// The facts read a name into one token list per thread, reused from name to name (none of them
+// reads a second name while it holds the list).
+Tokens ScratchTokens(std::string_view name, bool classify) {
+    thread_local ReleaseTokens::TokenList tokens;
+    ReleaseTokens::TokenizeInto(tokens, name, true, classify);
+    return tokens.Span();
+}
+
+Analysis& ScratchAnalysis(std::string_view name, bool analyse) {
+    thread_local Analysis analysis;
+    analysis.TitleEnd = 0;
+    analysis.Year.reset();
+    analysis.Season.reset();
+    analysis.Episode.reset();
+    ReleaseTokens::TokenizeInto(analysis.Tokens, name, true, true);
+    if (analyse) Analyze(analysis);
+    return analysis;
+}
+
 }  // namespace
 
 ParsedTitle FileNameFacts::ParseTitle(std::string_view name) {
-    const Analysis a = Analyze(name);
+    const Analysis& a = ScratchAnalysis(name, true);
     ParsedTitle parsed;
     parsed.Title = TitleText(a);
     parsed.Year = a.Year;
@@ -523,7 +542,7 @@ ParsedTitle FileNameFacts::ParseTitle(std::string_view name) {
 }
 
 std::optional<std::string> FileNameFacts::MediaLabelOf(std::string_view name) {
-    auto analysis = Analyze(name);
+    Analysis& analysis = ScratchAnalysis(name, true);
     const Tokens tokens = analysis.Tokens.Span();
     std::string label;
     label.reserve(48);
@@ -545,9 +564,7 @@ std::optional<std::string> FileNameFacts::MediaLabelOf(std::string_view name) {
 }
 
 std::optional<std::string> FileNameFacts::LanguageOf(std::string_view name) {
-    Analysis analysis;
-    analysis.Tokens = ReleaseTokens::Tokenize(name);
-    return LanguageOfAnalysis(analysis, false);
+    return LanguageOfAnalysis(ScratchAnalysis(name, false), false);
 }
 
 std::string FileNameFacts::NormalizeLanguage(std::string_view value) {
@@ -575,18 +592,18 @@ std::string FileNameFacts::NormalizeLanguage(const std::optional<std::string>& v
 }
 
 std::optional<std::string> FileNameFacts::ResolutionLabelOf(std::string_view name) {
-    return ResolutionOf(ReleaseTokens::Tokenize(name).Span());
+    return ResolutionOf(ScratchTokens(name, false));
 }
 
 std::optional<std::string> FileNameFacts::CodecLabelOf(std::string_view name) {
-    return CodecOf(ReleaseTokens::Tokenize(name).Span());
+    return CodecOf(ScratchTokens(name, true));
 }
 
 bool FileNameFacts::IsHdr(std::string_view name) { return PictureFormats::LabelOf(name).has_value(); }
 
 bool FileNameFacts::MatchesKind(std::int32_t kind, std::string_view text) {
     if (kind < CameraKind || kind > ExtrasKind) return false;
-    return MatchesKindTokens(kind, ReleaseTokens::Tokenize(text).Span());
+    return MatchesKindTokens(kind, ScratchTokens(text, true));
 }
 
 std::optional<NumberPair> FileNameFacts::ParseNumbers(const IStreamItem& item) {
@@ -601,7 +618,7 @@ std::optional<NumberPair> FileNameFacts::ParseNumbers(const std::shared_ptr<cons
 }
 
 std::optional<std::string> PictureFormats::LabelOf(std::string_view name) {
-    return PictureFormatOf(ReleaseTokens::Tokenize(name).Span());
+    return PictureFormatOf(ScratchTokens(name, false));
 }
 
 }  // namespace Tavro::Core

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 #include "core/search/ReleaseWords.h"
 #include "core/search/TextFolding.h"
@@ -15,7 +18,27 @@ constexpr std::array<std::string_view, 34> KnownExtensions{
     "mkv", "mov", "mp3", "mp4",  "mpeg", "mpg",  "ogm",  "ogv",  "rar", "srt",  "ssa", "sub",
     "ts",  "vob", "vtt", "webm", "wmv",  "zip",  "mts",  "rmvb", "idx", "nfo"};
 
-bool IsAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+constexpr std::array<bool, 128> AsciiAlnum = [] {
+    std::array<bool, 128> table{};
+    for (int c = 0; c < 128; ++c) table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return table;
+}();
+
+bool IsAsciiAlnum(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x80 && AsciiAlnum[u];
+}
+
+// The known extensions as numbers: byte k at bits 8k.
+constexpr std::array<std::uint32_t, KnownExtensions.size()> ExtensionKeys = [] {
+    std::array<std::uint32_t, KnownExtensions.size()> keys{};
+    for (std::size_t i = 0; i < KnownExtensions.size(); ++i) {
+        for (std::size_t k = 0; k < KnownExtensions[i].size(); ++k) {
+            keys[i] |= std::uint32_t{static_cast<unsigned char>(KnownExtensions[i][k])} << (8 * k);
+        }
+    }
+    return keys;
+}();
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -37,12 +60,18 @@ bool IsWordLead(std::string_view text, std::size_t i) {
 
 // A byte that belongs to a word: the bytes of word characters. A continuation byte belongs to the
 // character its lead byte started; one without a lead (invalid UTF-8) separates words.
-bool IsWordByte(std::string_view text, std::size_t i) {
+bool IsWordByteSlow(std::string_view text, std::size_t i) {
     if (!IsContinuation(static_cast<unsigned char>(text[i]))) return IsWordLead(text, i);
     std::size_t lead = i;
     while (lead > 0 && i - lead < 3 && IsContinuation(static_cast<unsigned char>(text[lead]))) --lead;
     if (IsContinuation(static_cast<unsigned char>(text[lead]))) return false;
     return IsWordLead(text, lead) && static_cast<unsigned char>(text[lead]) >= 0xC0;
+}
+
+inline bool IsWordByte(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) return AsciiAlnum[c];
+    return IsWordByteSlow(text, i);
 }
 
 bool IsApostrophe(std::string_view text, std::size_t i, std::size_t& length) {
@@ -61,18 +90,24 @@ bool IsApostrophe(std::string_view text, std::size_t i, std::size_t& length) {
 }  // namespace
 
 std::string_view BaseName(std::string_view name) {
-    const auto slash = name.find_last_of("/\\");
-    if (slash != std::string_view::npos) name = name.substr(slash + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string_view::npos && dot + 1 < name.size() && name.size() - dot - 1 <= 4) {
-        char lowered[4];
-        const std::size_t size = name.size() - dot - 1;
-        for (std::size_t k = 0; k < size; ++k) {
-            const char c = name[dot + 1 + k];
-            lowered[k] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (std::size_t i = name.size(); i > 0; --i) {
+        if (name[i - 1] == '/' || name[i - 1] == '\\') {
+            name = name.substr(i);
+            break;
         }
-        const std::string_view extension(lowered, size);
-        if (std::find(KnownExtensions.begin(), KnownExtensions.end(), extension) != KnownExtensions.end()) {
+    }
+    const auto dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot + 1 < name.size() && name.size() - dot - 1 <= 4) {
+        std::string_view extension = name.substr(dot + 1);
+        std::uint32_t key = 0;
+        for (std::size_t k = 0; k < extension.size(); ++k) {
+            const char c = extension[k];
+            const char lowered = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            key |= std::uint32_t{static_cast<unsigned char>(lowered)} << (8 * k);
+        }
+        // A NUL byte would make a shorter extension's key; no known extension holds one.
+        if (extension.find('\0') == std::string_view::npos &&
+            std::find(ExtensionKeys.begin(), ExtensionKeys.end(), key) != ExtensionKeys.end()) {
             name = name.substr(0, dot);
         }
     }
@@ -80,21 +115,35 @@ std::string_view BaseName(std::string_view name) {
 }
 
 TokenList Tokenize(std::string_view name, bool skipLeadingTag) {
-    const std::string_view base = BaseName(name);
     TokenList list;
-    if (base.empty()) return list;
+    TokenizeInto(list, name, skipLeadingTag, true);
+    return list;
+}
+
+void TokenizeInto(TokenList& list, std::string_view name, bool skipLeadingTag, bool classify) {
+    const std::string_view base = BaseName(name);
+    list.m_size = 0;
+    if (base.empty()) return;
     // One block: the base name, then the folded texts that differ from the written ones. Folding
     // never makes a word longer (a letter with marks becomes at most as many ASCII bytes as its
     // UTF-8 form, other characters keep their form, invalid bytes are dropped), so the folded
     // texts fit in as many bytes as the name has.
     const std::size_t size = base.size();
-    list.m_texts = std::make_unique<char[]>(2 * size);
-    char* const copy = list.m_texts.get();
+    // Every token but the last is followed by a separator, so there are at most (size + 1) / 2.
+    const std::size_t capacity = (size + 1) / 2;
+    static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
+    static_assert(alignof(Token) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    const std::size_t bytes = capacity * sizeof(Token) + 2 * size;
+    if (list.m_capacity < bytes) {
+        list.m_block = std::make_unique_for_overwrite<std::byte[]>(bytes);
+        list.m_capacity = bytes;
+    }
+    Token* const tokens = reinterpret_cast<Token*>(list.m_block.get());
+    char* const copy = reinterpret_cast<char*>(list.m_block.get() + capacity * sizeof(Token));
     std::copy(base.begin(), base.end(), copy);
     char* folded = copy + size;
     const std::string_view text(copy, size);
-    auto& tokens = list.m_tokens;
-    tokens.reserve(size / 2 + 1);
+    std::size_t count = 0;
 
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '_')) ++i;
@@ -107,11 +156,12 @@ TokenList Tokenize(std::string_view name, bool skipLeadingTag) {
     std::size_t separatorStart = i;
     while (i < text.size()) {
         if (!IsWordByte(text, i)) {
-            if (text[i] == '+' && !tokens.empty() && i == separatorStart) tokens.back().PlusAfter = true;
+            if (text[i] == '+' && count > 0 && i == separatorStart) tokens[count - 1].PlusAfter = true;
             ++i;
             continue;
         }
-        Token token;
+        // Built in its place; a token whose folded text is empty is overwritten by the next.
+        Token& token = *::new (static_cast<void*>(tokens + count)) Token();
         token.Before = text.substr(separatorStart, i - separatorStart);
         const std::size_t start = i;
         bool plain = true;   // ASCII letters and digits only
@@ -149,12 +199,14 @@ TokenList Tokenize(std::string_view name, bool skipLeadingTag) {
             folded += joined.size();
         }
         if (token.Text.empty()) continue;
-        const ReleaseWords::WordInfo info = ReleaseWords::Lookup(token.Text);
-        token.Classes = info.Classes;
-        token.Language = info.Language;
-        tokens.push_back(token);
+        if (classify) {
+            const ReleaseWords::WordInfo info = ReleaseWords::Lookup(token.Text);
+            token.Classes = info.Classes;
+            token.Language = info.Language;
+        }
+        ++count;
     }
-    return list;
+    list.m_size = count;
 }
 
 bool IsDigits(std::string_view text) {

@@ -9,7 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
+#include <cstddef>
 
 namespace Tavro::Core::ReleaseTokens {
 
@@ -29,25 +30,40 @@ struct Token {
 class TokenList {
 public:
     TokenList() = default;
-    TokenList(TokenList&&) noexcept = default;
-    TokenList& operator=(TokenList&&) noexcept = default;
+    TokenList(TokenList&& other) noexcept
+        : m_block(std::move(other.m_block)), m_capacity(other.m_capacity), m_size(other.m_size) {
+        other.m_capacity = 0;
+        other.m_size = 0;
+    }
+    TokenList& operator=(TokenList&& other) noexcept {
+        m_block = std::move(other.m_block);
+        m_capacity = other.m_capacity;
+        m_size = other.m_size;
+        other.m_capacity = 0;
+        other.m_size = 0;
+        return *this;
+    }
     TokenList(const TokenList&) = delete;
     TokenList& operator=(const TokenList&) = delete;
 
-    std::size_t size() const { return m_tokens.size(); }
-    bool empty() const { return m_tokens.empty(); }
-    const Token& operator[](std::size_t i) const { return m_tokens[i]; }
-    Token& operator[](std::size_t i) { return m_tokens[i]; }
-    const Token& back() const { return m_tokens.back(); }
-    std::vector<Token>::const_iterator begin() const { return m_tokens.begin(); }
-    std::vector<Token>::const_iterator end() const { return m_tokens.end(); }
-    std::span<const Token> Span() const { return m_tokens; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const Token& operator[](std::size_t i) const { return Data()[i]; }
+    Token& operator[](std::size_t i) { return Data()[i]; }
+    const Token& back() const { return Data()[m_size - 1]; }
+    const Token* begin() const { return Data(); }
+    const Token* end() const { return Data() + m_size; }
+    std::span<const Token> Span() const { return {Data(), m_size}; }
 
 private:
-    friend TokenList Tokenize(std::string_view name, bool skipLeadingTag);
+    friend void TokenizeInto(TokenList& list, std::string_view name, bool skipLeadingTag, bool classify);
 
-    std::unique_ptr<char[]> m_texts;
-    std::vector<Token> m_tokens;
+    Token* Data() const { return reinterpret_cast<Token*>(m_block.get()); }
+
+    // One block: room for the tokens, then the texts they view.
+    std::unique_ptr<std::byte[]> m_block;
+    std::size_t m_capacity = 0;  // bytes in m_block
+    std::size_t m_size = 0;
 };
 
 // The name without its folder and without a known media or subtitle extension.
@@ -56,6 +72,10 @@ std::string_view BaseName(std::string_view name);
 // The tokens of the base name: runs of letters and digits (an apostrophe between letters stays in
 // the word). A leading "[group]" tag is skipped when `skipLeadingTag` is set.
 TokenList Tokenize(std::string_view name, bool skipLeadingTag = true);
+// The same tokens into `list`, replacing its tokens and reusing its block when it is large enough
+// (the facts that read a name once keep one list per thread). Without `classify` the word classes
+// stay unset (0 and -1) for readers that use only the texts.
+void TokenizeInto(TokenList& list, std::string_view name, bool skipLeadingTag, bool classify);
 
 bool IsDigits(std::string_view text);
 // The number of an all-digit text of at most 9 digits.

@@ -1,7 +1,6 @@
 #include "core/search/ReleaseWords.h"
 
 #include <array>
-#include <bit>
 #include <iterator>
 #include <stdexcept>
 
@@ -90,10 +89,14 @@ struct Key {
 };
 
 constexpr Key KeyOf(std::string_view word) {
-    std::array<unsigned char, 16> bytes{};
-    for (std::size_t i = 0; i < word.size(); ++i) bytes[i] = static_cast<unsigned char>(word[i]);
-    const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(bytes);
-    return Key{halves[0], halves[1]};
+    // Byte k at bits 8k of its half: built in registers (no store and reload of a partial word).
+    Key key;
+    const std::size_t low = word.size() < 8 ? word.size() : 8;
+    for (std::size_t i = 0; i < low; ++i) key.Low |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    for (std::size_t i = 8; i < word.size(); ++i) {
+        key.High |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * (i - 8));
+    }
+    return key;
 }
 
 constexpr std::size_t TableBits = 9;
