@@ -451,10 +451,30 @@ std::string TitleText(const Analysis& a) {
     return title;
 }
 
+// A name's tokens (with their word classes when HasClasses), analysed on demand.
+struct NameReading {
+    Analysis A;
+    bool Valid = false;
+    bool HasClasses = false;
+    bool HasAnalysis = false;
+
+    const Analysis& Analysed() {
+        if (!HasAnalysis) {
+            A.TitleEnd = 0;
+            A.Year.reset();
+            A.Season.reset();
+            A.Episode.reset();
+            Analyze(A);
+            HasAnalysis = true;
+        }
+        return A;
+    }
+};
+
 // The language of a name's tokens. Where the title ends matters only for a two-letter code in
 // capitals, so the name is analysed only when such a code comes up.
-std::optional<std::string> LanguageOfAnalysis(Analysis& a, bool analysed) {
-    const Tokens tokens = a.Tokens.Span();
+std::optional<std::string> LanguageOfReading(NameReading& reading) {
+    const Tokens tokens = reading.A.Tokens.Span();
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
         if (IsSubtitleTag(token)) continue;
@@ -462,11 +482,7 @@ std::optional<std::string> LanguageOfAnalysis(Analysis& a, bool analysed) {
         if (token.Classes & LanguageWord) {
             code = token.Language;
         } else if ((token.Classes & CapitalCode) && ReleaseTokens::IsAllUpper(token.Original)) {
-            if (!analysed) {
-                Analyze(a);
-                analysed = true;
-            }
-            if (i >= a.TitleEnd) code = token.Language;
+            if (i >= reading.Analysed().TitleEnd) code = token.Language;
         }
         if (code < 0) continue;
         if (const Token* next = At(tokens, i + 1); next && IsSubtitleWord(*next)) continue;
@@ -510,29 +526,29 @@ constexpr std::array<LanguageAlias, 22> PreferenceAliases{{
     {"jp", "ja"},  {"kor", "ko"}, {"dut", "nl"}, {"nld", "nl"},
 }};
 
-// The facts read a name into one token list per thread, reused from name to name (none of them
-// reads a second name while it holds the list).
-Tokens ScratchTokens(std::string_view name, bool classify) {
-    thread_local ReleaseTokens::TokenList tokens;
-    ReleaseTokens::TokenizeInto(tokens, name, true, classify);
-    return tokens.Span();
-}
-
-Analysis& ScratchAnalysis(std::string_view name, bool analyse) {
-    thread_local Analysis analysis;
-    analysis.TitleEnd = 0;
-    analysis.Year.reset();
-    analysis.Season.reset();
-    analysis.Episode.reset();
-    ReleaseTokens::TokenizeInto(analysis.Tokens, name, true, true);
-    if (analyse) Analyze(analysis);
-    return analysis;
+// The facts read a name into one reading per thread, reused from name to name: a fact asked of
+// the name read last (the screens ask several of one name in a row) reads nothing again. None of
+// them reads a second name while it holds the reading.
+NameReading& Read(std::string_view name, bool classify) {
+    thread_local NameReading reading;
+    const std::string_view base = ReleaseTokens::BaseName(name);
+    if (!reading.Valid || base != reading.A.Tokens.Base()) {
+        reading.Valid = false;
+        ReleaseTokens::TokenizeInto(reading.A.Tokens, name, true, classify);
+        reading.Valid = true;
+        reading.HasClasses = classify;
+        reading.HasAnalysis = false;
+    } else if (classify && !reading.HasClasses) {
+        ReleaseTokens::Classify(reading.A.Tokens);
+        reading.HasClasses = true;
+    }
+    return reading;
 }
 
 }  // namespace
 
 ParsedTitle FileNameFacts::ParseTitle(std::string_view name) {
-    const Analysis& a = ScratchAnalysis(name, true);
+    const Analysis& a = Read(name, true).Analysed();
     ParsedTitle parsed;
     parsed.Title = TitleText(a);
     parsed.Year = a.Year;
@@ -542,8 +558,8 @@ ParsedTitle FileNameFacts::ParseTitle(std::string_view name) {
 }
 
 std::optional<std::string> FileNameFacts::MediaLabelOf(std::string_view name) {
-    Analysis& analysis = ScratchAnalysis(name, true);
-    const Tokens tokens = analysis.Tokens.Span();
+    NameReading& reading = Read(name, true);
+    const Tokens tokens = reading.Analysed().Tokens.Span();
     std::string label;
     label.reserve(48);
     auto add = [&](const std::optional<std::string>& part) {
@@ -555,7 +571,7 @@ std::optional<std::string> FileNameFacts::MediaLabelOf(std::string_view name) {
     add(CodecOf(tokens));
     add(PictureFormatOf(tokens));
     add(AudioOf(tokens));
-    if (auto language = LanguageOfAnalysis(analysis, true)) {
+    if (auto language = LanguageOfReading(reading)) {
         for (char& c : *language) c = static_cast<char>(c - 'a' + 'A');
         add(language);
     }
@@ -564,7 +580,7 @@ std::optional<std::string> FileNameFacts::MediaLabelOf(std::string_view name) {
 }
 
 std::optional<std::string> FileNameFacts::LanguageOf(std::string_view name) {
-    return LanguageOfAnalysis(ScratchAnalysis(name, false), false);
+    return LanguageOfReading(Read(name, true));
 }
 
 std::string FileNameFacts::NormalizeLanguage(std::string_view value) {
@@ -592,18 +608,18 @@ std::string FileNameFacts::NormalizeLanguage(const std::optional<std::string>& v
 }
 
 std::optional<std::string> FileNameFacts::ResolutionLabelOf(std::string_view name) {
-    return ResolutionOf(ScratchTokens(name, false));
+    return ResolutionOf(Read(name, false).A.Tokens.Span());
 }
 
 std::optional<std::string> FileNameFacts::CodecLabelOf(std::string_view name) {
-    return CodecOf(ScratchTokens(name, true));
+    return CodecOf(Read(name, true).A.Tokens.Span());
 }
 
 bool FileNameFacts::IsHdr(std::string_view name) { return PictureFormats::LabelOf(name).has_value(); }
 
 bool FileNameFacts::MatchesKind(std::int32_t kind, std::string_view text) {
     if (kind < CameraKind || kind > ExtrasKind) return false;
-    return MatchesKindTokens(kind, ScratchTokens(text, true));
+    return MatchesKindTokens(kind, Read(text, true).A.Tokens.Span());
 }
 
 std::optional<NumberPair> FileNameFacts::ParseNumbers(const IStreamItem& item) {
@@ -618,7 +634,7 @@ std::optional<NumberPair> FileNameFacts::ParseNumbers(const std::shared_ptr<cons
 }
 
 std::optional<std::string> PictureFormats::LabelOf(std::string_view name) {
-    return PictureFormatOf(ScratchTokens(name, false));
+    return PictureFormatOf(Read(name, false).A.Tokens.Span());
 }
 
 }  // namespace Tavro::Core

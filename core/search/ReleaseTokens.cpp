@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -90,11 +91,9 @@ bool IsApostrophe(std::string_view text, std::size_t i, std::size_t& length) {
 }  // namespace
 
 std::string_view BaseName(std::string_view name) {
-    for (std::size_t i = name.size(); i > 0; --i) {
-        if (name[i - 1] == '/' || name[i - 1] == '\\') {
-            name = name.substr(i);
-            break;
-        }
+    // Most names have no folder: two vectorised searches tell, before the search for the last one.
+    if (!name.empty() && (std::memchr(name.data(), '/', name.size()) || std::memchr(name.data(), '\\', name.size()))) {
+        name = name.substr(name.find_last_of("/\\") + 1);
     }
     const auto dot = name.rfind('.');
     if (dot != std::string_view::npos && dot + 1 < name.size() && name.size() - dot - 1 <= 4) {
@@ -123,6 +122,7 @@ TokenList Tokenize(std::string_view name, bool skipLeadingTag) {
 void TokenizeInto(TokenList& list, std::string_view name, bool skipLeadingTag, bool classify) {
     const std::string_view base = BaseName(name);
     list.m_size = 0;
+    list.m_base = {};
     if (base.empty()) return;
     // One block: the base name, then the folded texts that differ from the written ones. Folding
     // never makes a word longer (a letter with marks becomes at most as many ASCII bytes as its
@@ -143,6 +143,7 @@ void TokenizeInto(TokenList& list, std::string_view name, bool skipLeadingTag, b
     std::copy(base.begin(), base.end(), copy);
     char* folded = copy + size;
     const std::string_view text(copy, size);
+    list.m_base = text;
     std::size_t count = 0;
 
     std::size_t i = 0;
@@ -168,10 +169,12 @@ void TokenizeInto(TokenList& list, std::string_view name, bool skipLeadingTag, b
         bool lower = true;   // and no capitals
         while (i < text.size()) {
             std::size_t apostrophe = 0;
-            if (IsWordByte(text, i)) {
-                const char c = text[i];
-                if (!IsAsciiAlnum(c)) plain = false;
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x80 && AsciiAlnum[c]) {
                 if (c >= 'A' && c <= 'Z') lower = false;
+                ++i;
+            } else if (c >= 0x80 && IsWordByteSlow(text, i)) {
+                plain = false;
                 ++i;
             } else if (i > start && IsAsciiLetter(text[i - 1]) && IsApostrophe(text, i, apostrophe) &&
                        i + apostrophe < text.size() && IsAsciiLetter(text[i + apostrophe])) {
@@ -207,6 +210,15 @@ void TokenizeInto(TokenList& list, std::string_view name, bool skipLeadingTag, b
         ++count;
     }
     list.m_size = count;
+}
+
+void Classify(TokenList& list) {
+    for (std::size_t i = 0; i < list.m_size; ++i) {
+        Token& token = list[i];
+        const ReleaseWords::WordInfo info = ReleaseWords::Lookup(token.Text);
+        token.Classes = info.Classes;
+        token.Language = info.Language;
+    }
 }
 
 bool IsDigits(std::string_view text) {

@@ -31,16 +31,19 @@ class TokenList {
 public:
     TokenList() = default;
     TokenList(TokenList&& other) noexcept
-        : m_block(std::move(other.m_block)), m_capacity(other.m_capacity), m_size(other.m_size) {
+        : m_block(std::move(other.m_block)), m_capacity(other.m_capacity), m_size(other.m_size), m_base(other.m_base) {
         other.m_capacity = 0;
         other.m_size = 0;
+        other.m_base = {};
     }
     TokenList& operator=(TokenList&& other) noexcept {
         m_block = std::move(other.m_block);
         m_capacity = other.m_capacity;
         m_size = other.m_size;
+        m_base = other.m_base;
         other.m_capacity = 0;
         other.m_size = 0;
+        other.m_base = {};
         return *this;
     }
     TokenList(const TokenList&) = delete;
@@ -54,9 +57,12 @@ public:
     const Token* begin() const { return Data(); }
     const Token* end() const { return Data() + m_size; }
     std::span<const Token> Span() const { return {Data(), m_size}; }
+    // The base name the tokens were read from (BaseName of the name).
+    std::string_view Base() const { return m_base; }
 
 private:
     friend void TokenizeInto(TokenList& list, std::string_view name, bool skipLeadingTag, bool classify);
+    friend void Classify(TokenList& list);
 
     Token* Data() const { return reinterpret_cast<Token*>(m_block.get()); }
 
@@ -64,6 +70,7 @@ private:
     std::unique_ptr<std::byte[]> m_block;
     std::size_t m_capacity = 0;  // bytes in m_block
     std::size_t m_size = 0;
+    std::string_view m_base;  // in m_block
 };
 
 // The name without its folder and without a known media or subtitle extension.
@@ -76,6 +83,8 @@ TokenList Tokenize(std::string_view name, bool skipLeadingTag = true);
 // (the facts that read a name once keep one list per thread). Without `classify` the word classes
 // stay unset (0 and -1) for readers that use only the texts.
 void TokenizeInto(TokenList& list, std::string_view name, bool skipLeadingTag, bool classify);
+// Sets the word classes of tokens read without `classify`.
+void Classify(TokenList& list);
 
 bool IsDigits(std::string_view text);
 // The number of an all-digit text of at most 9 digits.

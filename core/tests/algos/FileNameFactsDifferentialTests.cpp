@@ -138,6 +138,18 @@ void ExpectSameFacts(const std::string& name) {
     }
 }
 
+// The facts in another order: those that read only the texts first, then the others (the facts
+// reuse what they read of the name asked last).
+void ExpectSameFactsTextsFirst(const std::string& name) {
+    EXPECT_EQ(FileNameFacts::ResolutionLabelOf(name), Previous::FileNameFacts::ResolutionLabelOf(name)) << name;
+    EXPECT_EQ(FileNameFacts::IsHdr(name), Previous::FileNameFacts::IsHdr(name)) << name;
+    EXPECT_EQ(FileNameFacts::LanguageOf(name), Previous::FileNameFacts::LanguageOf(name)) << name;
+    EXPECT_EQ(FileNameFacts::CodecLabelOf(name), Previous::FileNameFacts::CodecLabelOf(name)) << name;
+    EXPECT_EQ(FileNameFacts::MediaLabelOf(name), Previous::FileNameFacts::MediaLabelOf(name)) << name;
+    EXPECT_EQ(FileNameFacts::ParseTitle(name).Title, Previous::FileNameFacts::ParseTitle(name).Title) << name;
+    EXPECT_EQ(FileNameFacts::LanguageOf(name), Previous::FileNameFacts::LanguageOf(name)) << name;
+}
+
 TEST(FileNameFactsDifferential, BenchmarkNamesGiveThePreviousFacts) {
     for (const auto& file : Bench::MakeFiles(3000)) {
         ExpectSameFacts(file.Name);
@@ -148,6 +160,10 @@ TEST(FileNameFactsDifferential, BenchmarkNamesGiveThePreviousFacts) {
 TEST(FileNameFactsDifferential, MixedNamesGiveThePreviousFacts) {
     for (const auto& name : MixedNames(20000)) {
         ExpectSameFacts(name);
+        if (HasFailure()) return;
+    }
+    for (const auto& name : MixedNames(5000)) {
+        ExpectSameFactsTextsFirst(name);
         if (HasFailure()) return;
     }
 }
