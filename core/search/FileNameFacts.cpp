@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <unordered_map>
-#include <unordered_set>
+#include <span>
 #include <utility>
-#include <vector>
 
 #include "core/search/ReleaseTokens.h"
+#include "core/search/ReleaseWords.h"
 #include "core/search/TextFolding.h"
 
 namespace Tavro::Core {
@@ -22,19 +21,12 @@ bool OneOf(std::string_view text, std::initializer_list<std::string_view> values
     return std::find(values.begin(), values.end(), text) != values.end();
 }
 
-// A fixed set of words, looked up by hash.
-class WordSet {
-public:
-    WordSet(std::initializer_list<std::string_view> words) : m_words(words.begin(), words.end()) {}
-    bool Contains(std::string_view word) const { return m_words.contains(word); }
-
-private:
-    std::unordered_set<std::string_view> m_words;
-};
+using Tokens = std::span<const Token>;
+using namespace ReleaseWords;
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-const Token* At(const std::vector<Token>& tokens, std::size_t i) { return i < tokens.size() ? &tokens[i] : nullptr; }
+const Token* At(Tokens tokens, std::size_t i) { return i < tokens.size() ? &tokens[i] : nullptr; }
 
 // ---- resolution ----
 
@@ -76,7 +68,7 @@ std::optional<std::string> LabelOfHeight(std::int32_t height) {
     return std::nullopt;
 }
 
-std::optional<std::string> ResolutionOf(const std::vector<Token>& tokens) {
+std::optional<std::string> ResolutionOf(Tokens tokens) {
     for (const auto& token : tokens) {
         if (const auto height = HeightOfToken(token.Text)) return LabelOfHeight(*height);
     }
@@ -86,15 +78,16 @@ std::optional<std::string> ResolutionOf(const std::vector<Token>& tokens) {
 // ---- codec ----
 
 // The codec label a token (with the next one) names, and how many tokens it used.
-std::optional<std::string_view> CodecAt(const std::vector<Token>& tokens, std::size_t i, std::size_t* used = nullptr) {
+std::optional<std::string_view> CodecAt(Tokens tokens, std::size_t i, std::size_t* used = nullptr) {
     const std::string_view t = tokens[i].Text;
     const Token* next = At(tokens, i + 1);
     if (used) *used = 1;
-    if (OneOf(t, {"x265", "h265", "hevc", "hvc1"})) return FileNameFacts::CodecLabels[0];
-    if (OneOf(t, {"x264", "h264", "avc", "avc1"})) return FileNameFacts::CodecLabels[1];
-    if (OneOf(t, {"av1", "av01"})) return FileNameFacts::CodecLabels[2];
-    if (OneOf(t, {"xvid", "divx", "dx50", "mpeg4"})) return FileNameFacts::CodecLabels[3];
-    if (OneOf(t, {"mpeg2", "mpeg1", "mpg2", "mpeg"})) {
+    const std::uint32_t classes = tokens[i].Classes;
+    if (classes & CodecHevc) return FileNameFacts::CodecLabels[0];
+    if (classes & CodecH264) return FileNameFacts::CodecLabels[1];
+    if (classes & CodecAv1) return FileNameFacts::CodecLabels[2];
+    if (classes & CodecXvid) return FileNameFacts::CodecLabels[3];
+    if (classes & CodecMpeg) {
         if (t == "mpeg" && next && next->Text == "4") {
             if (used) *used = 2;
             return FileNameFacts::CodecLabels[3];
@@ -109,7 +102,7 @@ std::optional<std::string_view> CodecAt(const std::vector<Token>& tokens, std::s
     return std::nullopt;
 }
 
-std::optional<std::string> CodecOf(const std::vector<Token>& tokens) {
+std::optional<std::string> CodecOf(Tokens tokens) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (const auto label = CodecAt(tokens, i)) return std::string(*label);
     }
@@ -118,7 +111,7 @@ std::optional<std::string> CodecOf(const std::vector<Token>& tokens) {
 
 // ---- picture format ----
 
-std::optional<std::string> PictureFormatOf(const std::vector<Token>& tokens) {
+std::optional<std::string> PictureFormatOf(Tokens tokens) {
     static constexpr std::array<std::string_view, 6> labels{"", "HDR", "HLG", "HDR10", "HDR10+", "Dolby Vision"};
     std::size_t best = 0;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -151,26 +144,28 @@ bool IsChannelTail(const Token* token) {
 bool IsChannelCount(std::string_view digit) { return OneOf(digit, {"1", "2", "5", "6", "7"}); }
 
 // "5.1" after the audio token at `last` (embedded "DDP5.1" or separate "DTS.5.1"), or "".
-std::string ChannelsAfter(const std::vector<Token>& tokens, std::size_t last) {
+std::string ChannelsAfter(Tokens tokens, std::size_t last) {
     const std::string_view t = tokens[last].Text;
     if (!t.empty() && t.back() >= '0' && t.back() <= '9' && t.size() >= 2 &&
         !(t[t.size() - 2] >= '0' && t[t.size() - 2] <= '9')) {
         const std::string_view digit = t.substr(t.size() - 1);
         if (IsChannelCount(digit) && IsChannelTail(At(tokens, last + 1))) {
-            return std::string(digit) + "." + tokens[last + 1].Text;
+            return std::string(digit) + "." + std::string(tokens[last + 1].Text);
         }
     }
     const Token* count = At(tokens, last + 1);
     if (count && IsChannelCount(count->Text) && IsChannelTail(At(tokens, last + 2))) {
-        return count->Text + "." + tokens[last + 2].Text;
+        return std::string(count->Text) + "." + std::string(tokens[last + 2].Text);
     }
     return {};
 }
 
 // The audio codec label starting at token i, with the index of its last token.
-std::optional<std::string> AudioAt(const std::vector<Token>& tokens, std::size_t i, std::size_t& last) {
+std::optional<std::string> AudioAt(Tokens tokens, std::size_t i, std::size_t& last) {
     const std::string_view t = tokens[i].Text;
     last = i;
+    // Every audio word starts with one of these letters.
+    if (t.empty() || std::string_view("tdeamflop").find(t[0]) == std::string_view::npos) return std::nullopt;
     auto startsWithThenDigit = [&](std::string_view prefix) {
         return t == prefix ||
                (StartsWith(t, prefix) && t.size() == prefix.size() + 1 && t.back() >= '0' && t.back() <= '9');
@@ -202,7 +197,7 @@ std::optional<std::string> AudioAt(const std::vector<Token>& tokens, std::size_t
     return std::nullopt;
 }
 
-std::optional<std::string> AudioOf(const std::vector<Token>& tokens) {
+std::optional<std::string> AudioOf(Tokens tokens) {
     const bool atmos = std::any_of(tokens.begin(), tokens.end(), [](const Token& t) { return t.Text == "atmos"; });
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         std::size_t last = i;
@@ -220,57 +215,13 @@ std::optional<std::string> AudioOf(const std::vector<Token>& tokens) {
 
 // ---- languages ----
 
-struct LanguageName {
-    std::string_view Word;
-    std::string_view Code;
-};
-
-// Words that name a language wherever they stand (folded forms).
-constexpr std::array<LanguageName, 62> LanguageWords{{
-    {"cz", "cs"},         {"cze", "cs"},      {"ces", "cs"},      {"czech", "cs"},      {"cesky", "cs"},
-    {"cestina", "cs"},    {"czdab", "cs"},    {"czdabing", "cs"}, {"czdub", "cs"},      {"dabing", "cs"},
-    {"sk", "sk"},         {"slo", "sk"},      {"slk", "sk"},      {"slovak", "sk"},     {"slovensky", "sk"},
-    {"slovencina", "sk"}, {"skdab", "sk"},    {"skdabing", "sk"}, {"eng", "en"},        {"english", "en"},
-    {"ger", "de"},        {"deu", "de"},      {"german", "de"},   {"deutsch", "de"},    {"fre", "fr"},
-    {"fra", "fr"},        {"french", "fr"},   {"francais", "fr"}, {"spa", "es"},        {"esp", "es"},
-    {"spanish", "es"},    {"espanol", "es"},  {"ita", "it"},      {"italian", "it"},    {"italiano", "it"},
-    {"pol", "pl"},        {"polish", "pl"},   {"polski", "pl"},   {"hun", "hu"},        {"hungarian", "hu"},
-    {"magyar", "hu"},     {"rus", "ru"},      {"russian", "ru"},  {"ukr", "uk"},        {"ukrainian", "uk"},
-    {"jpn", "ja"},        {"japanese", "ja"}, {"kor", "ko"},      {"korean", "ko"},     {"dut", "nl"},
-    {"nld", "nl"},        {"dutch", "nl"},    {"por", "pt"},      {"portuguese", "pt"}, {"swe", "sv"},
-    {"swedish", "sv"},    {"chi", "zh"},      {"zho", "zh"},      {"chinese", "zh"},    {"hin", "hi"},
-    {"hindi", "hi"},      {"endub", "en"},
-}};
-
-// Two-letter codes that count only in capitals after the title.
-constexpr std::array<LanguageName, 10> CapitalCodes{{
-    {"cs", "cs"},
-    {"en", "en"},
-    {"de", "de"},
-    {"fr", "fr"},
-    {"es", "es"},
-    {"it", "it"},
-    {"pl", "pl"},
-    {"hu", "hu"},
-    {"ru", "ru"},
-    {"nl", "nl"},
-}};
-
-bool IsSubtitleWord(std::string_view t) {
-    static const WordSet words{"tit", "titulky", "titles", "sub", "subs", "subtitles", "subtitle", "forced", "subbed"};
-    return words.Contains(t);
-}
-
-bool IsSubtitleTag(std::string_view t) {
-    static const WordSet words{"cztit",  "cztitulky", "czsub", "czsubs", "sktit",  "sktitulky",
-                               "engsub", "engsubs",   "ensub", "ensubs", "titulky"};
-    return words.Contains(t);
-}
+bool IsSubtitleWord(const Token& token) { return (token.Classes & SubtitleWord) != 0; }
+bool IsSubtitleTag(const Token& token) { return (token.Classes & SubtitleTag) != 0; }
 
 // ---- season and episode ----
 
-bool IsSeasonWord(std::string_view t) { return OneOf(t, {"season", "serie", "series", "rada", "sezona", "staffel"}); }
-bool IsEpisodeWord(std::string_view t) { return OneOf(t, {"episode", "ep", "dil", "epizoda", "folge"}); }
+bool IsSeasonWord(const Token& token) { return (token.Classes & SeasonWord) != 0; }
+bool IsEpisodeWord(const Token& token) { return (token.Classes & EpisodeWord) != 0; }
 
 // "s01e02", "s1e2e3": season and episode; "s01": season only.
 bool ReadSeasonToken(std::string_view t, std::optional<std::int32_t>& season, std::optional<std::int32_t>& episode) {
@@ -343,19 +294,12 @@ bool IsYearToken(const Token& token) {
 }
 
 // Tags that end a title wherever they stand.
-bool IsStrongTag(const std::vector<Token>& tokens, std::size_t i) {
+bool IsStrongTag(Tokens tokens, std::size_t i) {
     const Token& token = tokens[i];
     const std::string_view t = token.Text;
     if (HeightOfToken(t)) return true;
     if (CodecAt(tokens, i)) return t != "mpeg" || ReleaseTokens::IsAllUpper(token.Original);
-    static const WordSet strongTags{"bluray",    "bdrip",    "brrip",     "bdremux", "remux",  "webrip",     "webdl",
-                                    "hdtv",      "hdtvrip",  "dvdrip",    "dvd5",    "dvd9",   "hdrip",      "dvdscr",
-                                    "hddvd",     "uhdrip",   "tvrip",     "satrip",  "vhsrip", "bdrip1080p", "10bit",
-                                    "8bit",      "hdr10",    "hdr10plus", "dovi",    "truehd", "atmos",      "ddp",
-                                    "eac3",      "ac3",      "aac",       "dts",     "dtshd",  "flac",       "hdcam",
-                                    "camrip",    "telesync", "hdts",      "hsbs",    "czdab",  "czdabing",   "cztit",
-                                    "cztitulky", "dabing",   "titulky",   "cz",      "czech",  "sk",         "eng"};
-    if (strongTags.Contains(t)) return true;
+    if (token.Classes & StrongTag) return true;
     if (t == "web" && At(tokens, i + 1) && OneOf(tokens[i + 1].Text, {"dl", "rip"})) return true;
     if (t == "hdr" && ReleaseTokens::IsAllUpper(token.Original)) return true;
     if (t == "dv" && ReleaseTokens::IsAllUpper(token.Original)) return true;
@@ -363,15 +307,8 @@ bool IsStrongTag(const std::vector<Token>& tokens, std::size_t i) {
 }
 
 // Release tags that may close a title without ending it: dropped from its end when written in capitals.
-bool IsWeakTag(std::string_view t) {
-    static const WordSet weakTags{"extended",   "unrated", "remastered", "proper", "repack", "internal", "limited",
-                                  "multi",      "dual",    "web",        "dvd",    "bd",     "complete", "uncut",
-                                  "directors",  "cut",     "dc",         "imax",   "hybrid", "rerip",    "retail",
-                                  "subbed",     "dubbed",  "dub",        "sub",    "subs",   "final",    "readnfo",
-                                  "theatrical", "en",      "de",         "fr",     "es",     "it",       "pl",
-                                  "hu",         "ru",      "cs",         "nl",     "hd",     "sd",       "tv",
-                                  "ts",         "cam",     "3d",         "sbs",    "ou"};
-    return weakTags.Contains(t);
+bool IsWeakTag(const Token& token) {
+    return (token.Classes & WeakTag) != 0;
 }
 
 }  // namespace
@@ -381,10 +318,14 @@ namespace ReleaseTokens {
 Analysis Analyze(std::string_view name) {
     Analysis a;
     a.Tokens = ReleaseTokens::Tokenize(name);
-    a.EpisodeTokens.assign(a.Tokens.size(), false);
-    const auto& tokens = a.Tokens;
+    Analyze(a);
+    return a;
+}
+
+void Analyze(Analysis& a) {
+    const Tokens tokens = a.Tokens.Span();
     auto consumed = [&](std::size_t first, std::size_t count) {
-        for (std::size_t k = first; k < first + count && k < a.EpisodeTokens.size(); ++k) a.EpisodeTokens[k] = true;
+        for (std::size_t k = first; k < first + count && k < a.Tokens.size(); ++k) a.Tokens[k].NamesEpisode = true;
     };
     std::optional<std::size_t> marker;
     auto mark = [&](std::size_t i) {
@@ -420,7 +361,7 @@ Analysis Analyze(std::string_view name) {
             mark(i);
             continue;
         }
-        if (!a.Season && IsSeasonWord(t)) {
+        if (!a.Season && IsSeasonWord(tokens[i])) {
             const Token* next = At(tokens, i + 1);
             const Token* previous = i > 0 ? &tokens[i - 1] : nullptr;
             if (IsSmallNumber(previous, 2) && tokens[i].Before.find('.') != std::string::npos) {
@@ -436,7 +377,7 @@ Analysis Analyze(std::string_view name) {
                 continue;
             }
         }
-        if (!a.Episode && IsEpisodeWord(t)) {
+        if (!a.Episode && IsEpisodeWord(tokens[i])) {
             const Token* next = At(tokens, i + 1);
             const Token* previous = i > 0 ? &tokens[i - 1] : nullptr;
             if (IsSmallNumber(previous, 3) && tokens[i].Before.find('.') != std::string::npos) {
@@ -488,9 +429,8 @@ Analysis Analyze(std::string_view name) {
 
     std::size_t end = marker.value_or(tokens.size());
     // Keep at least one word: "IT.2017" is a title, not a language tag.
-    while (end > 1 && IsWeakTag(tokens[end - 1].Text) && ReleaseTokens::IsAllUpper(tokens[end - 1].Original)) --end;
+    while (end > 1 && IsWeakTag(tokens[end - 1]) && ReleaseTokens::IsAllUpper(tokens[end - 1].Original)) --end;
     a.TitleEnd = end;
-    return a;
 }
 
 }  // namespace ReleaseTokens
@@ -502,6 +442,7 @@ using ReleaseTokens::Analyze;
 
 std::string TitleText(const Analysis& a) {
     std::string title;
+    title.reserve(64);
     for (std::size_t i = 0; i < a.TitleEnd; ++i) {
         const Token& token = a.Tokens[i];
         if (!title.empty()) title += token.Before == "-" ? "-" : " ";
@@ -510,52 +451,60 @@ std::string TitleText(const Analysis& a) {
     return title;
 }
 
-std::optional<std::string> LanguageOfAnalysis(const Analysis& a) {
-    const auto& tokens = a.Tokens;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const std::string_view t = tokens[i].Text;
-        if (IsSubtitleTag(t)) continue;
-        static const std::unordered_map<std::string_view, std::string_view> languageCodes = [] {
-            std::unordered_map<std::string_view, std::string_view> codes;
-            for (const auto& entry : LanguageWords) codes.emplace(entry.Word, entry.Code);
-            return codes;
-        }();
-        std::optional<std::string_view> code;
-        if (const auto found = languageCodes.find(t); found != languageCodes.end()) code = found->second;
-        if (!code && i >= a.TitleEnd && t.size() == 2 && ReleaseTokens::IsAllUpper(tokens[i].Original)) {
-            for (const auto& entry : CapitalCodes) {
-                if (entry.Word == t) {
-                    code = entry.Code;
-                    break;
-                }
-            }
+// A name's tokens (with their word classes when HasClasses), analysed on demand.
+struct NameReading {
+    Analysis A;
+    bool Valid = false;
+    bool HasClasses = false;
+    bool HasAnalysis = false;
+
+    const Analysis& Analysed() {
+        if (!HasAnalysis) {
+            A.TitleEnd = 0;
+            A.Year.reset();
+            A.Season.reset();
+            A.Episode.reset();
+            Analyze(A);
+            HasAnalysis = true;
         }
-        if (!code) continue;
-        if (const Token* next = At(tokens, i + 1); next && IsSubtitleWord(next->Text)) continue;
-        return std::string(*code);
+        return A;
+    }
+};
+
+// The language of a name's tokens. Where the title ends matters only for a two-letter code in
+// capitals, so the name is analysed only when such a code comes up.
+std::optional<std::string> LanguageOfReading(NameReading& reading) {
+    const Tokens tokens = reading.A.Tokens.Span();
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& token = tokens[i];
+        if (IsSubtitleTag(token)) continue;
+        std::int8_t code = -1;
+        if (token.Classes & LanguageWord) {
+            code = token.Language;
+        } else if ((token.Classes & CapitalCode) && ReleaseTokens::IsAllUpper(token.Original)) {
+            if (i >= reading.Analysed().TitleEnd) code = token.Language;
+        }
+        if (code < 0) continue;
+        if (const Token* next = At(tokens, i + 1); next && IsSubtitleWord(*next)) continue;
+        return std::string(LanguageCode(code));
     }
     return std::nullopt;
 }
 
-bool MatchesKindTokens(std::int32_t kind, const std::vector<Token>& tokens) {
+bool MatchesKindTokens(std::int32_t kind, Tokens tokens) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::string_view t = tokens[i].Text;
-        const bool capitals = ReleaseTokens::IsAllUpper(tokens[i].Original);
+        const std::uint32_t classes = tokens[i].Classes;
         switch (kind) {
             case FileNameFacts::CameraKind:
-                if (OneOf(t, {"cam", "camrip", "hdcam", "hqcam", "hdts", "telesync", "tsrip", "hdtc", "telecine",
-                              "screener", "dvdscr", "bdscr", "webscr", "pdvd", "predvd"})) {
-                    return true;
-                }
-                if (capitals && OneOf(t, {"ts", "tc", "scr"})) return true;
+                if (classes & CameraWord) return true;
+                if ((classes & CameraCapitals) && ReleaseTokens::IsAllUpper(tokens[i].Original)) return true;
                 break;
             case FileNameFacts::StereoKind:
-                if (OneOf(t, {"3d", "sbs", "hsbs", "fsbs", "halfsbs", "hou", "halfou", "htab", "mvc", "anaglyph"})) {
-                    return true;
-                }
+                if (classes & StereoWord) return true;
                 break;
             case FileNameFacts::ExtrasKind:
-                if (OneOf(t, {"sample", "trailer", "teaser", "featurette", "extras", "bonus"})) return true;
+                if (classes & ExtrasWord) return true;
                 if (t == "making" && At(tokens, i + 1) && tokens[i + 1].Text == "of") return true;
                 break;
             default:
@@ -577,10 +526,29 @@ constexpr std::array<LanguageAlias, 22> PreferenceAliases{{
     {"jp", "ja"},  {"kor", "ko"}, {"dut", "nl"}, {"nld", "nl"},
 }};
 
+// The facts read a name into one reading per thread, reused from name to name: a fact asked of
+// the name read last (the screens ask several of one name in a row) reads nothing again. None of
+// them reads a second name while it holds the reading.
+NameReading& Read(std::string_view name, bool classify) {
+    thread_local NameReading reading;
+    const std::string_view base = ReleaseTokens::BaseName(name);
+    if (!reading.Valid || base != reading.A.Tokens.Base()) {
+        reading.Valid = false;
+        ReleaseTokens::TokenizeInto(reading.A.Tokens, name, true, classify);
+        reading.Valid = true;
+        reading.HasClasses = classify;
+        reading.HasAnalysis = false;
+    } else if (classify && !reading.HasClasses) {
+        ReleaseTokens::Classify(reading.A.Tokens);
+        reading.HasClasses = true;
+    }
+    return reading;
+}
+
 }  // namespace
 
 ParsedTitle FileNameFacts::ParseTitle(std::string_view name) {
-    const Analysis a = Analyze(name);
+    const Analysis& a = Read(name, true).Analysed();
     ParsedTitle parsed;
     parsed.Title = TitleText(a);
     parsed.Year = a.Year;
@@ -590,9 +558,10 @@ ParsedTitle FileNameFacts::ParseTitle(std::string_view name) {
 }
 
 std::optional<std::string> FileNameFacts::MediaLabelOf(std::string_view name) {
-    const auto analysis = Analyze(name);
-    const auto& tokens = analysis.Tokens;
+    NameReading& reading = Read(name, true);
+    const Tokens tokens = reading.Analysed().Tokens.Span();
     std::string label;
+    label.reserve(48);
     auto add = [&](const std::optional<std::string>& part) {
         if (!part || part->empty()) return;
         if (!label.empty()) label += ' ';
@@ -602,7 +571,7 @@ std::optional<std::string> FileNameFacts::MediaLabelOf(std::string_view name) {
     add(CodecOf(tokens));
     add(PictureFormatOf(tokens));
     add(AudioOf(tokens));
-    if (auto language = LanguageOfAnalysis(analysis)) {
+    if (auto language = LanguageOfReading(reading)) {
         for (char& c : *language) c = static_cast<char>(c - 'a' + 'A');
         add(language);
     }
@@ -611,7 +580,7 @@ std::optional<std::string> FileNameFacts::MediaLabelOf(std::string_view name) {
 }
 
 std::optional<std::string> FileNameFacts::LanguageOf(std::string_view name) {
-    return LanguageOfAnalysis(Analyze(name));
+    return LanguageOfReading(Read(name, true));
 }
 
 std::string FileNameFacts::NormalizeLanguage(std::string_view value) {
@@ -627,8 +596,8 @@ std::string FileNameFacts::NormalizeLanguage(std::string_view value) {
     for (const auto& alias : PreferenceAliases) {
         if (alias.Alias == text) return std::string(alias.Code);
     }
-    for (const auto& entry : LanguageWords) {
-        if (entry.Word == text && entry.Word.size() > 3) return std::string(entry.Code);
+    if (const WordInfo word = Lookup(text); (word.Classes & LanguageWord) && text.size() > 3) {
+        return std::string(LanguageCode(word.Language));
     }
     if (text.size() > 8) return {};
     return text;
@@ -639,18 +608,18 @@ std::string FileNameFacts::NormalizeLanguage(const std::optional<std::string>& v
 }
 
 std::optional<std::string> FileNameFacts::ResolutionLabelOf(std::string_view name) {
-    return ResolutionOf(ReleaseTokens::Tokenize(name));
+    return ResolutionOf(Read(name, false).A.Tokens.Span());
 }
 
 std::optional<std::string> FileNameFacts::CodecLabelOf(std::string_view name) {
-    return CodecOf(ReleaseTokens::Tokenize(name));
+    return CodecOf(Read(name, true).A.Tokens.Span());
 }
 
 bool FileNameFacts::IsHdr(std::string_view name) { return PictureFormats::LabelOf(name).has_value(); }
 
 bool FileNameFacts::MatchesKind(std::int32_t kind, std::string_view text) {
     if (kind < CameraKind || kind > ExtrasKind) return false;
-    return MatchesKindTokens(kind, ReleaseTokens::Tokenize(text));
+    return MatchesKindTokens(kind, Read(text, true).A.Tokens.Span());
 }
 
 std::optional<NumberPair> FileNameFacts::ParseNumbers(const IStreamItem& item) {
@@ -665,7 +634,7 @@ std::optional<NumberPair> FileNameFacts::ParseNumbers(const std::shared_ptr<cons
 }
 
 std::optional<std::string> PictureFormats::LabelOf(std::string_view name) {
-    return PictureFormatOf(ReleaseTokens::Tokenize(name));
+    return PictureFormatOf(Read(name, false).A.Tokens.Span());
 }
 
 }  // namespace Tavro::Core

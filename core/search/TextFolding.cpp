@@ -187,6 +187,14 @@ std::vector<std::string> Words(std::string_view text) {
     return words;
 }
 
+std::string JoinedWords(std::string_view text) {
+    std::string result;
+    FoldEach(text, [&](char32_t value, std::string_view folded) {
+        if (IsWordCodePoint(value)) result.append(folded);
+    });
+    return result;
+}
+
 std::string FoldedWords(std::string_view text) {
     std::string result;
     result.reserve(text.size());

@@ -18,6 +18,9 @@ std::string Fold(std::string_view text);
 // that folding keeps (other scripts). Everything else separates words.
 std::vector<std::string> Words(std::string_view text);
 
+// The folded words run together: Words joined without separators.
+std::string JoinedWords(std::string_view text);
+
 // The folded words joined by single spaces.
 std::string FoldedWords(std::string_view text);
 

@@ -183,8 +183,8 @@ std::optional<std::string> StreamNames::Tag(std::string_view name) {
     const auto& last = tokens.back();
     const bool afterTags = analysis.TitleEnd < tokens.size() - 1;
     if (last.Before == "-" && afterTags && last.Original.size() >= 2 && last.Original.size() <= 20 &&
-        !analysis.EpisodeTokens.back()) {
-        return last.Original;
+        !last.NamesEpisode) {
+        return std::string(last.Original);
     }
     return std::nullopt;
 }
@@ -195,7 +195,7 @@ std::string StreamNames::BaseName(std::string_view name) {
     std::string result;
     const auto& tokens = analysis.Tokens;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (analysis.EpisodeTokens[i]) continue;
+        if (tokens[i].NamesEpisode) continue;
         if (tag && i + 1 == tokens.size() && tokens[i].Original == *tag) continue;
         if (!result.empty()) result += ' ';
         result += tokens[i].Text;
