@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "app/uikit/CardTexts.h"
+#include "app/uikit/LoadingIndicator.h"
+#include "app/uikit/StatusPanel.h"
 #include "app/uikit/TextFormat.h"
 #include "core/Errors.h"
 #include "core/catalogue/CatalogTitle.h"
@@ -13,6 +15,9 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/DisplayMetrics.h"
 #include "platform/view/ViewPropertyAnimator.h"
+#include "platform/view/Gravity.h"
+#include "platform/view/LayoutParams.h"
+#include "platform/widget/FrameLayout.h"
 #include "platform/widget/LinearLayout.h"
 #include "platform/widget/TextView.h"
 #include "resources/UiTexts.h"
@@ -72,6 +77,20 @@ int ScreenHeader::TitleLineId() { return Id("screen_header_title"); }
 int ScreenHeader::EpisodeLineId() { return Id("screen_header_episode"); }
 int ScreenHeader::DescriptionId() { return Id("screen_header_description"); }
 int ScreenHeader::NoteLineId() { return Id("screen_header_note"); }
+
+void ScreenHeader::AddOverlays(Platform::FrameLayout& root, Platform::Context& context) {
+    using Platform::FrameLayoutParams;
+    using Platform::LayoutParams;
+    auto headerParams = std::make_shared<FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent,
+                                                            Platform::Gravity::Bottom);
+    headerParams->SetMargins(48, 0, 48, 36);
+    root.AddView(CreateView(context), headerParams);
+    root.AddView(StatusPanel::CreateView(context),
+                 std::make_shared<FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::MatchParent));
+    root.AddView(LoadingIndicator::CreateView(context),
+                 std::make_shared<FrameLayoutParams>(LayoutParams::WrapContent, LayoutParams::WrapContent,
+                                                     Platform::Gravity::Center));
+}
 
 std::shared_ptr<Platform::View> ScreenHeader::CreateView(Platform::Context& context) {
     using namespace Platform;

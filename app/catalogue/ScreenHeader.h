@@ -10,6 +10,7 @@ namespace Tavro::Core {
 class CatalogTitle;
 }
 namespace Tavro::Platform {
+class FrameLayout;
 class Activity;
 class Context;
 class TextView;
@@ -32,6 +33,9 @@ public:
     static int NoteLineId();
     // The header's views, hidden until the first show, for a screen's layout.
     static std::shared_ptr<Platform::View> CreateView(Platform::Context& context);
+    // Adds what a catalogue screen shows over its content: this header along the bottom, the
+    // status panel and the busy indicator in the middle.
+    static void AddOverlays(Platform::FrameLayout& root, Platform::Context& context);
 
     // The header over the activity's layout; none when it has no header container.
     static std::shared_ptr<ScreenHeader> Attach(Platform::Activity* activity);

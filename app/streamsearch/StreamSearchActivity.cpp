@@ -110,15 +110,7 @@ std::shared_ptr<Platform::View> StreamSearchActivity::CreateLayout() {
     root->AddView(NavigationStrip::CreateView(*this),
                   std::make_shared<FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent,
                                                       Platform::Gravity::Top));
-    auto headerParams = std::make_shared<FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent,
-                                                            Platform::Gravity::Bottom);
-    headerParams->SetMargins(48, 0, 48, 36);
-    root->AddView(ScreenHeader::CreateView(*this), headerParams);
-    root->AddView(StatusPanel::CreateView(*this),
-                  std::make_shared<FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::MatchParent));
-    root->AddView(LoadingIndicator::CreateView(*this),
-                  std::make_shared<FrameLayoutParams>(LayoutParams::WrapContent, LayoutParams::WrapContent,
-                                                      Platform::Gravity::Center));
+    ScreenHeader::AddOverlays(*root, *this);
     return root;
 }
 
