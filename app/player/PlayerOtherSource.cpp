@@ -176,6 +176,13 @@ Core::Task<> PlayerActivity::SwitchToStreamAsync(std::shared_ptr<const Core::ISt
     }
     self->ErrorHandled = false;
     self->RecoveryBusy = false;
+    // The preview pictures were the old stream's: the new one loads its own at its first play.
+    if (self->SeekThumbnailCancellation) self->SeekThumbnailCancellation->Cancel();
+    if (self->SeekThumbnails) PlaybackHelpers::ReleaseBitmaps(*self->SeekThumbnails);
+    self->SeekThumbnails.reset();
+    self->SeekThumbnailSheet.reset();
+    self->SeekThumbnailsTried = false;
+    self->HideSeekThumbnail();
     auto reload = self->ReloadPlaybackAsync(position);
     co_await reload;
 }

@@ -26,6 +26,15 @@ namespace {
 using Core::SleepTimerOption;
 using std::chrono::milliseconds;
 
+// A sheet of blank frames side by side.
+Core::ThumbnailSheet Sheet(int width, int height, int count) {
+    auto bitmap = Platform::Bitmap::CreateBitmap(width, height);
+    Core::ThumbnailSheet sheet;
+    EXPECT_TRUE(bitmap->Compress(Platform::Bitmap::CompressFormat::Png, 100, sheet.Image));
+    sheet.Count = count;
+    return sheet;
+}
+
 class PlayerSleepSourceInfoTest : public PlayerTest {
 protected:
     void SetUp() override {
@@ -194,8 +203,15 @@ TEST_F(PlayerSleepSourceInfoTest, ASwitchKeepsThePositionAndWritesAnEmptyLinkFor
     player->RecoveryBusy = true;
     player->ErrorHandled = true;
     const milliseconds at = std::chrono::minutes(12) + std::chrono::seconds(34);
+    const auto sheet = Sheet(100, 10, 1);
+    player->SeekThumbnailSheet = sheet;
+    player->SeekThumbnails = PlaybackHelpers::DecodeSampledBitmap(&sheet, 100);
+    player->SeekThumbnailsTried = true;
     player->SwitchToStreamAsync(other, at);
     RunLoop();
+    // The old stream's preview pictures go with it.
+    EXPECT_FALSE(player->SeekThumbnails);
+    EXPECT_FALSE(player->SeekThumbnailSheet);
     ASSERT_FALSE(Engine().OpenRequests().empty());
     EXPECT_EQ(Engine().OpenRequests().back().StartPosition, at);
     EXPECT_EQ(player->StreamKey, "film2");
@@ -370,14 +386,6 @@ TEST_F(PlayerSleepSourceInfoTest, ACancelledPickerWritesNothing) {
 }
 
 // ---- seek thumbnails ----
-
-Core::ThumbnailSheet Sheet(int width, int height, int count) {
-    auto bitmap = Platform::Bitmap::CreateBitmap(width, height);
-    Core::ThumbnailSheet sheet;
-    EXPECT_TRUE(bitmap->Compress(Platform::Bitmap::CompressFormat::Png, 100, sheet.Image));
-    sheet.Count = count;
-    return sheet;
-}
 
 TEST(PlaybackHelpersTest, TheSheetIsDecodedDownSampledAndCutIntoItsFrames) {
     EXPECT_EQ(PlaybackHelpers::SampleSizeFor(160, 40), 4);
