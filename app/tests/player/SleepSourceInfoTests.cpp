@@ -9,7 +9,10 @@
 #include "app/player/PlaybackHelpers.h"
 #include "app/player/PlayerActivity.h"
 #include "platform/graphics/Bitmap.h"
+#include "app/details/DetailsActivity.h"
 #include "app/streamsearch/StreamSearchActivity.h"
+#include "core/search/StreamResolver.h"
+#include "core/testing/InMemoryStreamResolverStore.h"
 #include "app/tests/player/PlayerTestSupport.h"
 #include "core/catalogue/IStreamItem.h"
 #include "core/player/PlaybackTime.h"
@@ -470,6 +473,33 @@ TEST_F(PlayerSleepSourceInfoTest, ATitleLinkWithoutAMatchingTitleOpensTheSearchA
         EXPECT_EQ(fallbackAt, before);
     }
     EXPECT_THROW(PlaybackHelpers::OpenTitleLinkAsync(nullptr, std::string("x"), nullptr, {}).Wait(), Core::ArgumentNullException);
+}
+
+TEST_F(PlayerSleepSourceInfoTest, ASeriesFoundByTheSecondLookupWithTheCatalogueIdOpensItsDetailsAfterTheFallback) {
+    auto preferences = std::make_shared<Core::InMemoryUserPreferences>();
+    moreRegistrations = [this, preferences](Core::ServiceCollection& services) {
+        services.AddSingleton<Core::IProfileContext>(profiles);
+        services.AddSingleton<Core::IUserPreferences>(preferences);
+        services.AddSingleton<Core::StreamResolver>(std::make_shared<Core::StreamResolver>(
+            std::make_shared<Core::InMemoryStreamResolverStore>(), metadata, preferences, profiles, settings));
+    };
+    Core::CatalogTitleVariant variant;
+    variant.Id = "ct:tidewater";
+    variant.Name = "Tidewater Clinic";
+    metadata->AddTitle(Core::CatalogTitle({variant}), Core::Testing::FakeMetadataProvider::Kind::Series);
+    BuildServices();
+    auto launcher = StartStream("film", "Film.2020.1080p.mkv");
+    ASSERT_TRUE(launcher);
+    const auto before = harness.StartedIntents().size();
+    std::optional<std::size_t> fallbackAt;
+    auto open = PlaybackHelpers::OpenTitleLinkAsync(launcher, std::string("Tidewater Clinic"),
+                                                    [&] { fallbackAt = harness.StartedIntents().size(); }, {});
+    ASSERT_TRUE(RunUntil([&] { return open.IsCompleted(); }));
+    open.Wait();
+    const auto& started = harness.StartedIntents();
+    ASSERT_EQ(started.size(), before + 1);
+    EXPECT_EQ(started.back().Request.GetComponent(), std::string(DetailsActivity::ClassName));
+    EXPECT_EQ(fallbackAt, before);
 }
 
 }  // namespace
