@@ -1051,4 +1051,67 @@
     X(AboutSignedIn, 1, "Přihlášen jako {0}", "Signed in as {0}") \
     X(AboutInactive, 0, "Předplatné není aktivní", "No active subscription") \
     X(AboutActiveUntil, 1, "Předplatné platí do {0}", "Subscription active until {0}") \
-    X(AboutActiveNoEnd, 0, "Předplatné je aktivní", "Subscription active")
+    X(AboutActiveNoEnd, 0, "Předplatné je aktivní", "Subscription active")                                     \
+    /* ---- player: sleep timer, other source, playback information ---- */ \
+    X(PlayerSleepTimer, 0, "Časovač vypnutí", "Sleep timer") \
+    X(PlayerSleepTimerFormat, 1, "Časovač vypnutí: {0}", "Sleep timer: {0}") \
+    X(PlayerSleepTimerMinutes, 1, "{0} min", "{0} min") \
+    X(PlayerSleepTimerEndOfItem, 0, "Na konci pořadu", "At the end of this item") \
+    X(PlayerSleepTimerOff, 0, "Vypnuto", "Off") \
+    X(PlayerSleepTimerPickerTitle, 0, "Časovač vypnutí", "Sleep timer") \
+    X(PlayerSleepTimerTurnedOff, 0, "Časovač vypnutí je vypnutý", "The sleep timer is off") \
+    X(PlayerSleepTimerStopAtEnd, 0, "Přehrávání skončí na konci pořadu", "Playback stops at the end of this item") \
+    X(PlayerSleepTimerStopIn, 1, "Přehrávání skončí za {0}", "Playback stops in {0}") \
+    X(PlayerSleepTimerWarningTitle, 0, "Časovač vypnutí", "Sleep timer") \
+    X(PlayerSleepTimerWarningMessage, 0, "Přehrávání se brzy zastaví.", "Playback stops soon.") \
+    X(PlayerSleepTimerKeepWatching, 0, "Dívat se dál", "Keep watching") \
+    X(PlayerSleepTimerDismiss, 0, "Zavřít", "Close") \
+    X(PlayerSleepTimerStopped, 0, "Přehrávání zastavil časovač vypnutí.", "The sleep timer stopped playback.") \
+    X(PlayerOtherSource, 0, "Jiný zdroj", "Other source") \
+    X(PlayerSearchingOtherSource, 0, "Hledám jiný zdroj…", "Looking for another source…") \
+    X(PlayerSearchingSources, 0, "Hledám zdroje…", "Searching for sources…") \
+    X(PlayerNoOtherSource, 0, "Jiný zdroj nebyl nalezen.", "No other source was found.") \
+    X(PlayerSwitchingSource, 1, "Přepínám na {0}", "Switching to {0}") \
+    X(PlayerChooseSourceTitle, 0, "Vyberte zdroj", "Choose a source") \
+    X(PlayerPlaybackInfo, 0, "Informace o přehrávání", "Playback information") \
+    X(PlayerExportDiagnostics, 0, "Uložit diagnostiku", "Export diagnostics") \
+    X(PlayerSwitchBufferMode, 1, "Vyrovnávací paměť: {0}", "Buffering: {0}") \
+    X(PlayerKeepBufferMode, 1, "Ponechat vyrovnávací paměť: {0}", "Keep buffering: {0}") \
+    X(PlayerReloadingBufferMode, 1, "Načítám znovu s vyrovnávací pamětí: {0}", "Reloading with buffering: {0}") \
+    X(PlayerBufferModeSaved, 1, "Vyrovnávací paměť uložena: {0}", "Buffering saved: {0}") \
+    X(PlayerBufferNotApplicable, 0, "netýká se (není síťový proud)", "not applicable (not a network stream)") \
+    X(PlayerBufferDefault, 0, "výchozí", "default") \
+    X(PlayerBufferIncreased, 0, "zvětšená", "increased") \
+    X(PlayerBufferHigh, 0, "velká", "high") \
+    X(PlayerBufferMaximum, 0, "největší", "maximum") \
+    X(PlayerNotAvailable, 0, "není k dispozici", "not available") \
+    X(PlayerInfoSeparator, 0, ": ", ": ") \
+    X(PlayerInfoLevelLabel, 0, "Plynulost", "Smoothness") \
+    X(PlayerInfoLevel0, 0, "plynulé", "smooth") \
+    X(PlayerInfoLevel1, 0, "občas se zadrhne", "occasional stalls") \
+    X(PlayerInfoLevel2, 0, "zadrhává se", "stalls") \
+    X(PlayerInfoLevel3, 0, "špatné", "poor") \
+    X(PlayerInfoLevelOther, 0, "neznámé", "unknown") \
+    X(PlayerInfoVideoLabel, 0, "Video", "Video") \
+    X(PlayerInfoVideo, 4, "{0} {1}×{2}, {3} fps", "{0} {1}×{2}, {3} fps") \
+    X(PlayerInfoDisplayLabel, 0, "Displej", "Display") \
+    X(PlayerInfoDisplay, 3, "{0}×{1}, {2} Hz", "{0}×{1}, {2} Hz") \
+    X(PlayerInfoDisplayApplied, 3, "{0}×{1}, {2} Hz (přepnuto pro video)", "{0}×{1}, {2} Hz (switched for the video)") \
+    X(PlayerInfoBufferLabel, 0, "Vyrovnávací paměť", "Buffering") \
+    X(PlayerInfoRatesLabel, 0, "Datový tok", "Data rate") \
+    X(PlayerInfoRates, 3, "obraz a zvuk {0}, příjem {1}, průměr {2}", "decoded {0}, received {1}, average {2}") \
+    X(PlayerInfoStallsLabel, 0, "Načítání", "Re-buffering") \
+    X(PlayerInfoStalls, 3, "{0}×, {1} s, naplnění {2} (odhad spíš nízký)", "{0} times, {1} s, buffer fill {2} (figures run low)") \
+    X(PlayerInfoPicturesLabel, 0, "Snímky", "Pictures") \
+    X(PlayerInfoPictures, 3, "zobrazeno {0}, ztraceno {1} ({2} %)", "shown {0}, lost {1} ({2} %)") \
+    X(PlayerInfoAudioLabel, 0, "Zvuk", "Audio") \
+    X(PlayerInfoAudio, 2, "přehráno {0} bloků, ztraceno {1}", "{0} buffers played, {1} lost") \
+    X(PlayerInfoDeviceLabel, 0, "Zařízení", "Device") \
+    X(PlayerInfoDevice, 5, "{0} {1} ({2}), Tavro {3}, {4}", "{0} {1} ({2}), Tavro {3}, {4}") \
+    X(PlayerInfoUnknownValue, 0, "?", "?") \
+    X(PlayerInfoPositionLabel, 0, "Pozice", "Position") \
+    X(PlayerRateFormat, 1, "{0} Mb/s", "{0} Mb/s") \
+    X(PlayerInfoFigure, 1, "{0} %", "{0} %") \
+    X(PlayerDiagnosticsSaved, 1, "Diagnostika uložena: {0}", "Diagnostics saved: {0}") \
+    X(PlayerDiagnosticsFailed, 0, "Diagnostiku se nepodařilo uložit.", "The diagnostics could not be saved.") \
+    X(PlayerNoDocumentPicker, 0, "Diagnostiku není kam uložit.", "There is nowhere to save the diagnostics.")

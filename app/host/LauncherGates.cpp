@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/settings/StartGateActivity.h"
+#include "app/player/PlaybackHelpers.h"
 #include "app/streamsearch/StreamSearchActivity.h"
 #include "core/logging/Logger.h"
 #include "platform/app/Activity.h"
@@ -34,10 +35,9 @@ LauncherGates LauncherGates::Defaults() {
         return Core::Task<>::FromResult(false);
     };
     gates.OpenTitleLink = [](ActivityPtr activity, std::optional<std::string> title, std::function<void()> fallback,
-                             Core::CancellationToken) -> Core::Task<> {
-        if (fallback) fallback();
-        StreamSearchActivity::Start(activity.get(), std::move(title));
-        return Core::Task<>::CompletedTask();
+                             Core::CancellationToken cancellationToken) -> Core::Task<> {
+        return PlaybackHelpers::OpenTitleLinkAsync(std::move(activity), std::move(title), std::move(fallback),
+                                                   cancellationToken);
     };
     return gates;
 }

@@ -424,7 +424,8 @@ void PlayerActivity::OnActivityResult(int requestCode, int resultCode, const Pla
     Activity::OnActivityResult(requestCode, resultCode, data);
     if (requestCode != DiagnosticsRequestCode) return;
     // Taken whatever the answer: a report waits for one answer only.
-    PendingDiagnostics.reset();
+    auto text = std::exchange(PendingDiagnostics, std::nullopt);
+    if (resultCode == ResultOk && data && data->GetData() && text) WriteDiagnosticsAsync(*data->GetData(), std::move(*text));
 }
 
 // ---- destruction ----
@@ -443,6 +444,9 @@ void PlayerActivity::OnDestroy() {
     StopBackgroundLoops();
     // 5. The active key goes only while it is still this screen's.
     if (ActiveStreamKey() && *ActiveStreamKey() == StreamKey) SetActiveStreamKey(std::nullopt);
+    // 6. The sleep timer.
+    CancelSleepTimerCallbacks();
+    DismissSleepTimerWarning();
     // 7. The last position (read before the engine goes below; the program's exit waits for it).
     SaveProgressAsync(false);
     // 8. The next-episode status and a running countdown: a gone screen starts no next player.
@@ -457,6 +461,11 @@ void PlayerActivity::OnDestroy() {
     }
     if (MainHandler && HideThumbnailAction) MainHandler->RemoveCallbacks(HideThumbnailAction);
     if (ThumbnailImage) ThumbnailImage->SetImageDrawable(nullptr);
+    if (SeekThumbnails) {
+        PlaybackHelpers::ReleaseBitmaps(*SeekThumbnails);
+        SeekThumbnails.reset();
+    }
+    SeekThumbnailSheet.reset();
     // 14. The display mode goes back.
     if (DisplayMode) DisplayMode->RestoreMode();
     // 15. The media session.

@@ -11,6 +11,7 @@
 
 #include "app/player/PlayerExtras.h"
 #include "app/player/PlayerLayout.h"
+#include "app/player/PlaybackHelpers.h"
 #include "app/player/StreamLink.h"
 #include "core/async/CancellationToken.h"
 #include "core/async/Task.h"
@@ -25,6 +26,7 @@
 #include "core/player/SleepTimer.h"
 #include "core/playback/VideoScaleMode.h"
 #include "core/search/ParsedTitle.h"
+#include "core/search/StreamSearchRequest.h"
 #include "core/subtitlelogic/StreamFileHash.h"
 #include "core/subtitles/ISubtitleCandidate.h"
 #include "core/subtitles/SubtitleSearchRequest.h"
@@ -336,7 +338,8 @@ public:
     std::optional<std::string> GetUnsupportedFormatLabel(const std::string& streamName);
     bool HasWantedSubtitleTrack() const;
     void ShowPlaybackError(const std::string& message, bool offerOtherSource);
-    // Whether another stream of the title can be offered; false until that switch exists.
+    // Whether another stream of the title can be offered: the stream may switch, has a source, is no
+    // local copy and the title gives a stream query.
     bool CanTryOtherSource() const;
     Core::Task<> OnPlaybackStartedAsync();
     Core::Task<> ApplyDisplayModeAsync(Core::MediaDetails details);
@@ -492,6 +495,70 @@ public:
     // The folder downloaded subtitles go to (the platform's cache folder); tests may set another.
     static void SetSubtitleCacheFolder(std::optional<std::string> folder);
     std::optional<std::string> SubtitleCacheFolder() const;
+
+    // ---- sleep timer (PlayerSleepTimer.cpp) ----
+    std::string SleepTimerMenuText() const;
+    static std::string SleepTimerOptionText(Core::SleepTimerOption option);
+    static std::string SleepTimerConfirmText(Core::SleepTimerOption option);
+    void ShowSleepTimerPicker();
+    void SetSleepTimer(Core::SleepTimerOption option);
+    void ScheduleSleepTimer();
+    void CancelSleepTimerCallbacks();
+    void ShowSleepTimerWarning();
+    void OnSleepTimerExpired();
+    void DismissSleepTimerWarning();
+    bool SleepTimerWarningShown = false;
+    std::shared_ptr<Platform::AlertDialog> SleepTimerWarningDialog;
+    std::unique_ptr<Platform::Handler> SleepTimerHandler;
+    ActionRunnable SleepTimerWarningAction;
+    ActionRunnable SleepTimerExpiryAction;
+
+    // ---- another stream of the title (PlayerOtherSource.cpp) ----
+    static constexpr std::chrono::seconds SourceSearchLimit{45};
+    static constexpr std::size_t SourceChoiceCount = 5;
+    // The automatic fallback: switches to the first stream of the title not tried yet.
+    Core::Task<> TryNextSourceAsync();
+    // The menu entry: lists up to five streams of the title and switches to the chosen one.
+    Core::Task<> ChooseSourceAsync();
+    // Rewrites the start request for the item and reloads at the position.
+    Core::Task<> SwitchToStreamAsync(std::shared_ptr<const Core::IStreamItem> item,
+                                     std::optional<std::chrono::milliseconds> position);
+    Core::Task<Core::SearchPage> FindTitleStreamsAsync(std::string query, Core::CancellationToken cancellationToken);
+    std::shared_ptr<const Core::IStreamItem> PickUntriedStream(const Core::SearchPage& groups) const;
+    bool IsUntriedStream(const Core::IStreamItem& item) const;
+    void FailSourceSearch();
+    // The search of the fallback runs (its end clears RecoveryBusy only while no error dialog shows).
+    bool SourceFallbackRunning = false;
+    bool PlaybackErrorShowing = false;
+
+    // ---- playback information and diagnostics (PlayerInfo.cpp) ----
+    void ShowPlaybackInfo();
+    std::string BuildPlaybackInfoText(const Core::PlaybackStatsSummary& summary) const;
+    // Not for a direct address, and not while casting.
+    bool CanSwitchStream() const;
+    static std::string DescribeBufferMode(Core::NetworkBufferMode mode, bool linkIsHttp);
+    static std::string FormatBitrate(std::optional<double> bytesPerSecond);
+    static std::string PlaybackLevelText(std::int32_t level);
+    Core::Task<> ReloadAtPositionAsync(Core::NetworkBufferMode mode);
+    Core::Task<> SaveBufferModeAsync(Core::NetworkBufferMode mode);
+    // Builds the report and asks the platform for a new document to write it into.
+    Core::Task<> ExportDiagnosticsAsync();
+    // The end of the newest log file of the folder: its last 65,536 bytes read as UTF-8 (a byte-order
+    // mark skipped, a character cut at the start dropped); none without folder or file.
+    static std::optional<std::string> ReadLogTail(const std::string& directory);
+    Core::Task<> WriteDiagnosticsAsync(Platform::Uri document, std::string text);
+    static std::string DiagnosticsDocumentTitle(std::chrono::system_clock::time_point now);
+    static constexpr std::size_t LogTailBytes = 65536;
+
+    // ---- seek thumbnails (PlayerThumbnails.cpp) ----
+    static constexpr std::chrono::milliseconds SeekThumbnailHideDelay{1500};
+    // Loads and decodes the stream's preview sheet once, at the first play.
+    Core::Task<> LoadPlaybackExtrasAsync();
+    // The frame of the position above the seek bar; hidden 1500 ms after the last seek.
+    void ShowSeekThumbnail(std::chrono::milliseconds position);
+    void PlaceSeekThumbnail(std::chrono::milliseconds position, std::chrono::milliseconds duration);
+    std::optional<Core::ThumbnailSheet> SeekThumbnailSheet;
+    std::optional<DecodedImageSet> SeekThumbnails;
 
 protected:
     std::shared_ptr<PlayerActivity> Self();

@@ -135,6 +135,7 @@ void PlayerActivity::ApplyEngineState(Core::PlaybackEngineState state) {
     if (state == S::Playing && !FirstPlayDone) {
         FirstPlayDone = true;
         OnPlaybackStartedAsync();
+        LoadPlaybackExtrasAsync();
         RecordPlaybackStartAsync();
     }
     if (MediaSession) MediaSession->UpdatePlaybackState(state, position);
@@ -335,8 +336,6 @@ bool PlayerActivity::HasWantedSubtitleTrack() const {
 
 // ---- errors ----
 
-bool PlayerActivity::CanTryOtherSource() const { return false; }
-
 void PlayerActivity::ShowPlaybackError(const std::string& message, bool offerOtherSource) {
     if (RecoveryBusy) return;
     RecoveryBusy = true;
@@ -349,9 +348,11 @@ void PlayerActivity::ShowPlaybackError(const std::string& message, bool offerOth
         auto self = weak.lock();
         if (!self || self->IsDestroyed()) return;
         self->RecoveryBusy = false;
+        self->PlaybackErrorShowing = false;
         const int choice = offerOtherSource ? index : index + 1;
         if (choice == 0) {
             self->Log.Information("Another source was asked for {Key}", self->StreamKey);
+            self->TryNextSourceAsync();
         } else if (choice == 1) {
             // A second failure of the reloaded stream is reported again.
             self->ErrorHandled = false;
@@ -366,8 +367,12 @@ void PlayerActivity::ShowPlaybackError(const std::string& message, bool offerOth
         RecoveryBusy = false;
         return;
     }
+    PlaybackErrorShowing = true;
     dialog->SetOnDismissListener([weak](Platform::DialogInterface&) {
-        if (auto self = weak.lock()) self->RecoveryBusy = false;
+        if (auto self = weak.lock()) {
+            self->RecoveryBusy = false;
+            self->PlaybackErrorShowing = false;
+        }
     });
 }
 

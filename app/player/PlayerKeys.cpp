@@ -153,6 +153,7 @@ milliseconds PlayerActivity::SeekBy(milliseconds offset) {
     const auto target = Core::PlaybackPositions::Offset(Engine->Position(), offset, Engine->Duration());
     Engine->SeekTo(target);
     UpdateSeekBar(target);
+    ShowSeekThumbnail(target);
     return target;
 }
 
@@ -188,6 +189,7 @@ void PlayerActivity::RefreshPositionText() {
 void PlayerActivity::SeekToSeconds(int progress, bool fromUser) {
     if (!fromUser || !Engine) return;
     Engine->SeekTo(std::chrono::seconds(progress));
+    ShowSeekThumbnail(std::chrono::seconds(progress));
 }
 
 void PlayerActivity::TogglePlayPause() {

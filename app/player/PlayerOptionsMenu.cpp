@@ -8,7 +8,9 @@
 #include "app/player/PlayerActivity.h"
 #include "app/player/PlayerDialogKeyListener.h"
 #include "app/streamsearch/StreamSearchActivity.h"
+#include "app/uikit/CatalogueGate.h"
 #include "app/uikit/Dialogs.h"
+#include "app/host/MainApplication.h"
 #include "app/uikit/TextFormat.h"
 #include "core/catalogue/IStreamSource.h"
 #include "core/library/ILibraryStore.h"
@@ -18,6 +20,7 @@
 #include "core/player/PlaybackTime.h"
 #include "core/player/ScaleModes.h"
 #include "core/search/EpisodeNavigation.h"
+#include "core/search/TitleQueries.h"
 #include "platform/content/Resources.h"
 #include "platform/view/KeyEvent.h"
 #include "platform/widget/Adapter.h"
@@ -49,6 +52,17 @@ Core::Task<> SaveQuietlyAsync(Core::Task<> save, Core::Logger log, std::string w
         co_await save;
     } catch (const Core::StorageError& error) {
         log.Warning(error, "The {What} could not be saved", what);
+    }
+}
+
+// The catalogue-only switch; a switch that cannot be read counts as set (a restricted profile
+// stays restricted).
+bool CatalogueOnly(const Core::Logger& log) {
+    try {
+        return CatalogueGate::IsSet(MainApplication::Services());
+    } catch (const std::exception& error) {
+        log.Warning(error, "The catalogue-only switch could not be read");
+        return true;
     }
 }
 
@@ -141,6 +155,10 @@ void PlayerActivity::ShowOptionsMenu() {
     }
     add(TextFormat::Format(UiTexts::PlayerScaleFormat(), ScaleModeText(CurrentScaleMode)),
         call([](PlayerActivity& s) { s.ShowScaleModePicker(); }));
+    add(SleepTimerMenuText(), call([](PlayerActivity& s) { s.ShowSleepTimerPicker(); }));
+    if (Core::TitleStreamQuery::Create(TitleDetails, EpisodeNumbers) && !CatalogueOnly(Log)) {
+        add(UiTexts::PlayerOtherSource(), call([](PlayerActivity& s) { s.ChooseSourceAsync(); }));
+    }
     if (EpisodeNumbers && EpisodeNumbers->Season.value_or(0) > 0 && EpisodeNumbers->Episode.value_or(0) > 0) {
         const auto& numbers = *EpisodeNumbers;
         if (!Core::EpisodeNavigation::IsLastEpisode(numbers, TitleDetails)) {
@@ -156,6 +174,7 @@ void PlayerActivity::ShowOptionsMenu() {
             add(UiTexts::PlayerPreviousSeasonSearch(), call([](PlayerActivity& s) { s.SearchPreviousSeasonSources(); }));
         }
     }
+    add(UiTexts::PlayerPlaybackInfo(), call([](PlayerActivity& s) { s.ShowPlaybackInfo(); }));
     add(UiTexts::PlayerDetails(), call([](PlayerActivity& s) { s.ShowItemMenu(); }));
 
     std::vector<std::string> labels;

@@ -8,6 +8,7 @@
 #include "platform/app/ActivityRegistry.h"
 #include "platform/app/Application.h"
 #include "platform/app/ExternalLauncher.h"
+#include "platform/content/ContentResolver.h"
 #include "platform/app/Fragment.h"
 #include "platform/os/Looper.h"
 #include "platform/view/ViewRoot.h"
@@ -89,6 +90,10 @@ void ActivityManager::StartActivity(Context* from, const Intent& intent, int req
         // Implicit starts go to handlers outside the program (browser, settings, installer):
         // recorded; the host decides whether anything opens.
         if (!intent.GetAction()) throw ActivityNotFoundException("An intent without component or action has no handler");
+        if (*intent.GetAction() == Intent::ActionCreateDocument) {
+            AnswerCreateDocument(from, intent, requestCode);
+            return;
+        }
         Log().Information("External start of {Action}", *intent.GetAction());
         // Web addresses go to the desktop's browser; nothing else leaves the program.
         const auto& data = intent.GetData();
@@ -102,6 +107,30 @@ void ActivityManager::StartActivity(Context* from, const Intent& intent, int req
     std::weak_ptr<Activity> caller;
     if (from && from->AsActivity()) caller = std::static_pointer_cast<Activity>(from->shared_from_this());
     Post([this, intent, caller, requestCode] { Launch(intent, caller, requestCode); });
+}
+
+// The platform answers a create-document request itself, with a new file in the downloads folder
+// (a desktop file dialog would not work with a remote): the answer carries the file's address, or
+// is a cancel when no file could be made.
+void ActivityManager::AnswerCreateDocument(Context* from, const Intent& intent, int requestCode) {
+    std::weak_ptr<Activity> caller;
+    if (from && from->AsActivity()) caller = std::static_pointer_cast<Activity>(from->shared_from_this());
+    const std::string title = intent.GetStringExtra(Intent::ExtraTitle).value_or("document.txt");
+    Post([this, caller, requestCode, title] {
+        auto activity = caller.lock();
+        if (!activity || activity->IsDestroyed()) return;
+        std::optional<std::filesystem::path> file;
+        if (const auto folder = DocumentCreator::DownloadsFolder()) file = DocumentCreator::Create(*folder, title);
+        if (!file) {
+            Log().Warning("No document could be made in the downloads folder");
+            Guard(*activity, "OnActivityResult",
+                  [&] { activity->OnActivityResult(requestCode, Activity::ResultCanceled, nullptr); });
+            return;
+        }
+        Intent data;
+        data.SetData(Uri::FromFile(file->string()));
+        Guard(*activity, "OnActivityResult", [&] { activity->OnActivityResult(requestCode, Activity::ResultOk, &data); });
+    });
 }
 
 std::vector<std::shared_ptr<Activity>> ActivityManager::Stack() const { return m_stack; }

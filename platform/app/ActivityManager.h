@@ -74,6 +74,7 @@ public:
 
 private:
     void Post(std::function<void()> op);
+    void AnswerCreateDocument(Context* from, const Intent& intent, int requestCode);
     void Launch(const Intent& intent, std::weak_ptr<Activity> from, int requestCode);
     void Create(const std::shared_ptr<Activity>& activity, const Bundle* saved);
     void Start(Activity& activity);

@@ -130,6 +130,8 @@ TEST_F(PlayerReactionsTest, APositionOfAStoppedEngineIsNotShown) {
 TEST_F(PlayerReactionsTest, TheErrorIsReportedOncePerStreamAndAgainAfterCloseOrReload) {
     auto player = Play();
     ASSERT_TRUE(player);
+    // A local copy offers no other stream: the error is a toast.
+    player->LocalCopyPath = "/copies/film.mkv";
     // Toasts queue up: the clock moves on so that every one shown so far has been logged.
     auto errors = [this] {
         harness.Advance(10s);
@@ -173,6 +175,7 @@ TEST_F(PlayerReactionsTest, TheErrorIsReportedOncePerStreamAndAgainAfterCloseOrR
     RunLoop();
     EXPECT_FALSE(player->ErrorHandled);
     EXPECT_GE(Engine().OpenRequests().size(), 2u);
+    player->LocalCopyPath = "/copies/film.mkv";
     Engine().RaiseState(PlaybackEngineState::Error);
     RunLoop();
     EXPECT_EQ(errors(), 3);
@@ -357,21 +360,21 @@ TEST_F(PlayerReactionsTest, TheMenuRowsFollowTracksChaptersEpisodeAndSpeedLock) 
     };
     const std::vector<Case> cases = {
         {"film", "Film.2020.1080p.mkv", {{1, "English"}}, {}, 1, false,
-         {"Play from the beginning", "Audio pass-through: off", "Speed: 1×", "Search subtitles", "Audio delay", "Picture: fit", "Details"}},
+         {"Play from the beginning", "Audio pass-through: off", "Speed: 1×", "Search subtitles", "Audio delay", "Picture: fit", "Sleep timer", "Playback information", "Details"}},
         {"film", "Film.2020.1080p.mkv", {{1, "English"}, {2, "Czech"}}, {{-1, "Disable"}}, 2, true,
          {"Play from the beginning", "Audio track", "Subtitles", "Chapters", "Audio pass-through: off",
-          "Speed cannot be changed", "Search subtitles", "Subtitle delay", "Audio delay", "Picture: fit", "Details"}},
+          "Speed cannot be changed", "Search subtitles", "Subtitle delay", "Audio delay", "Picture: fit", "Sleep timer", "Playback information", "Details"}},
         {"film", "Film.2020.1080p.mkv", {{1, "English"}}, {{3, "English"}}, 0, false,
          {"Play from the beginning", "Subtitles", "Audio pass-through: off", "Speed: 1×", "Search subtitles", "Subtitle delay",
-          "Audio delay", "Picture: fit", "Details"}},
+          "Audio delay", "Picture: fit", "Sleep timer", "Playback information", "Details"}},
         {"episode", "Show.S01E02.720p.mkv", {{1, "English"}}, {}, 0, false,
          {"Play from the beginning", "Audio pass-through: off", "Speed: 1×", "Next episode automatically: on",
-          "Search subtitles", "Audio delay", "Picture: fit", "Find the next episode", "Find the previous episode", "Find the next season",
-          "Details"}},
+          "Search subtitles", "Audio delay", "Picture: fit", "Sleep timer", "Find the next episode", "Find the previous episode", "Find the next season",
+          "Playback information", "Details"}},
         {"later", "Show.S03E04.720p.mkv", {{1, "English"}}, {}, 0, false,
          {"Play from the beginning", "Audio pass-through: off", "Speed: 1×", "Next episode automatically: on",
-          "Search subtitles", "Audio delay", "Picture: fit", "Find the next episode", "Find the previous episode", "Find the next season",
-          "Find the previous season", "Details"}},
+          "Search subtitles", "Audio delay", "Picture: fit", "Sleep timer", "Find the next episode", "Find the previous episode", "Find the next season",
+          "Find the previous season", "Playback information", "Details"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name + " " + std::to_string(c.Audio.size()) + "/" + std::to_string(c.Subtitles.size()));

@@ -310,7 +310,15 @@ TEST_F(PlayerStartTest, EachStartFailureHasItsReaction) {
         const auto startsBefore = harness.StartedIntents().size();
         auto player = StartStream(FileKey, FileName);
         ASSERT_TRUE(player);
-        EXPECT_TRUE(player->IsFinishing());
+        // A failure with a toast offers another stream of the title (the error dialog) instead of
+        // closing; the others close the screen.
+        if (!c.toast.empty() && !c.toStartGate) {
+            EXPECT_FALSE(player->IsFinishing());
+            ASSERT_TRUE(harness.ShownDialog());
+            EXPECT_EQ(harness.ShownDialog()->Items().front(), "Try another source");
+        } else {
+            EXPECT_TRUE(player->IsFinishing());
+        }
         if (c.toast.empty()) {
             EXPECT_EQ(harness.Toasts().size(), toastsBefore);
             EXPECT_TRUE(LogsContain("could not start"));
