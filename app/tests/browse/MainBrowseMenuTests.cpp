@@ -199,7 +199,8 @@ protected:
         registry.RegisterActivity<TestSupport::BlankScreen>(PlayerActivity::ClassName);
         int n = 0;
         for (auto list : {List::Featured0, List::RowList1, List::RowList2, List::RowList3}) {
-            metadata->SetList(list, {TestSupport::MakeTitle("movie:" + std::to_string(++n), "Film " + std::to_string(n))});
+            const std::string number = std::to_string(++n);
+            metadata->SetList(list, {TestSupport::MakeTitle("movie:" + number, "Film " + number)});
         }
     }
 
@@ -479,7 +480,9 @@ TEST_F(MainBrowseMenuTest, EachLibraryMenuListsItsEntriesInOrder) {
         std::vector<bool> highlighted(c.rows.size(), false);
         highlighted.back() = true;
         EXPECT_EQ(Highlights(dialog), highlighted);
-        if (!c.fileKey.empty()) EXPECT_EQ(metadata->CallCount("GetRememberedTitleAsync"), lookups) << "no lookup";
+        if (!c.fileKey.empty()) {
+            EXPECT_EQ(metadata->CallCount("GetRememberedTitleAsync"), lookups) << "no lookup";
+        }
         dialog->Dismiss();
         harness->RunUntilIdle();
     }
