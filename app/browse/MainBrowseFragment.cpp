@@ -64,6 +64,7 @@
 #include "platform/leanback/LeanbackStyle.h"
 #include "platform/leanback/ObjectAdapter.h"
 #include "platform/leanback/Row.h"
+#include "platform/leanback/BaseGridView.h"
 #include "platform/leanback/RowsSupportFragment.h"
 #include "platform/view/KeyEvent.h"
 #include "platform/widget/Toast.h"
@@ -276,6 +277,9 @@ void MainBrowseFragment::RestoreSelection(const RowLocation& location) {
 
 Core::Task<> MainBrowseFragment::RefreshAsync(std::optional<RowLocation> selection) {
     auto self = std::static_pointer_cast<MainBrowseFragment>(shared_from_this());
+    // The run replaces every card view, so the focus leaves a focused card for the next focusable
+    // view (the search affordance); it goes back to the restored card below.
+    const bool cardFocused = RowsHaveFocus();
     auto loading = LoadRowsAsync();
     co_await loading;
     if (!selection) co_return;
@@ -283,16 +287,28 @@ Core::Task<> MainBrowseFragment::RefreshAsync(std::optional<RowLocation> selecti
         std::weak_ptr<MainBrowseFragment> weak = self;
         std::weak_ptr<Platform::View> weakView = view;
         const RowLocation location = *selection;
-        view->Post([weak, weakView, location] {
+        view->Post([weak, weakView, location, cardFocused] {
             auto target = weakView.lock();
             if (!target) return;
-            target->Post([weak, location] {
-                if (auto fragment = weak.lock()) fragment->RestoreSelection(location);
+            target->Post([weak, location, cardFocused] {
+                auto fragment = weak.lock();
+                if (!fragment) return;
+                fragment->RestoreSelection(location);
+                if (cardFocused && !fragment->RowsHaveFocus()) {
+                    if (auto* rows = fragment->GetRowsSupportFragment(); rows && rows->GetVerticalGridView()) {
+                        rows->GetVerticalGridView()->RequestFocus();
+                    }
+                }
             });
         });
     } else {
         RestoreSelection(*selection);
     }
+}
+
+bool MainBrowseFragment::RowsHaveFocus() const {
+    auto* rows = GetRowsSupportFragment();
+    return rows && rows->GetVerticalGridView() && rows->GetVerticalGridView()->HasFocus();
 }
 
 Core::Task<> MainBrowseFragment::LoadOrRefreshAsync(std::optional<RowLocation> pending) {

@@ -141,6 +141,8 @@ public:
 private:
     struct RunContext;
     bool IsCurrent(std::uint64_t generation) const { return generation == m_generation; }
+    // Whether the focus is on a card of the rows.
+    bool RowsHaveFocus() const;
     void RememberSelection(const std::shared_ptr<Platform::Row>& row, const std::shared_ptr<Platform::Object>& item);
     void Guarded(const std::function<void()>& start);
     Core::Task<bool> RunAccountCheckOnceAsync();
