@@ -480,6 +480,7 @@
     X(SearchNoResultsMessage, 0, "Zkuste jiný text nebo méně filtrů.", "Try another text or fewer filters.") \
     X(SearchTryingAlternative, 2, "Pro „{0}“ nic, zkouším „{1}“", "Nothing for “{0}”, trying “{1}”") \
     X(SearchFileCount, 1, "{0} souborů", "{0} files") \
+    X(SearchResultsHeader, 2, "„{0}“ · {1}", "“{0}” · {1}") \
     X(SearchStripLanguage, 1, "Jazyk: {0}", "Language: {0}") \
     X(SearchStripResolution, 1, "Rozlišení: {0}", "Resolution: {0}") \
     X(SearchStripCodec, 1, "Kodek: {0}", "Codec: {0}") \

@@ -467,7 +467,7 @@ std::vector<std::shared_ptr<StreamItemCardModel>> StreamSearchFragment::BuildCar
 }
 
 std::string StreamSearchFragment::ResultsHeaderText(const std::string& query, std::int32_t total) {
-    return "\u201E" + query + "\u201C  \u00B7 " + TextFormat::Format(UiTexts::SearchFileCount(), total);
+    return TextFormat::Format(UiTexts::SearchResultsHeader(), query, TextFormat::Format(UiTexts::SearchFileCount(), total));
 }
 
 void StreamSearchFragment::ShowSuggestions(const std::vector<std::string>& suggestions) {
