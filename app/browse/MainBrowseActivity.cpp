@@ -35,25 +35,7 @@ Core::Logger BrowseLogger() {
 
 // The header on top, the rows below it; the status panel and the busy indicator over the rows.
 std::shared_ptr<Platform::View> BuildLayout(Platform::Context& context) {
-    using Platform::LayoutParams;
-    auto root = std::make_shared<Platform::FrameLayout>(&context);
-    root->SetBackgroundColor(Platform::LeanbackStyle::Background);
-    auto column = std::make_shared<Platform::LinearLayout>(&context, Platform::LinearLayout::Vertical);
-    column->AddView(ScreenHeader::CreateView(context),
-                    std::make_shared<Platform::LinearLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent));
-    auto container = std::make_shared<Platform::FrameLayout>(&context);
-    container->SetId(MainBrowseActivity::FragmentContainerId());
-    auto containerParams = std::make_shared<Platform::LinearLayoutParams>(LayoutParams::MatchParent, 0);
-    containerParams->Weight = 1.0f;
-    column->AddView(container, containerParams);
-    root->AddView(column, std::make_shared<Platform::FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::MatchParent));
-    root->AddView(StatusPanel::CreateView(context),
-                  std::make_shared<Platform::FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent,
-                                                                Platform::Gravity::Center));
-    root->AddView(LoadingIndicator::CreateView(context),
-                  std::make_shared<Platform::FrameLayoutParams>(LayoutParams::WrapContent, LayoutParams::WrapContent,
-                                                                Platform::Gravity::Center));
-    return root;
+    return ScreenHeader::CreateScreenLayout(context, MainBrowseActivity::FragmentContainerId());
 }
 
 }  // namespace

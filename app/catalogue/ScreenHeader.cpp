@@ -15,6 +15,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/DisplayMetrics.h"
 #include "platform/view/ViewPropertyAnimator.h"
+#include "platform/leanback/LeanbackStyle.h"
 #include "platform/view/Gravity.h"
 #include "platform/view/LayoutParams.h"
 #include "platform/widget/FrameLayout.h"
@@ -90,6 +91,28 @@ void ScreenHeader::AddOverlays(Platform::FrameLayout& root, Platform::Context& c
     root.AddView(LoadingIndicator::CreateView(context),
                  std::make_shared<FrameLayoutParams>(LayoutParams::WrapContent, LayoutParams::WrapContent,
                                                      Platform::Gravity::Center));
+}
+
+std::shared_ptr<Platform::View> ScreenHeader::CreateScreenLayout(Platform::Context& context, int containerId) {
+    using Platform::LayoutParams;
+    auto root = std::make_shared<Platform::FrameLayout>(&context);
+    root->SetBackgroundColor(Platform::LeanbackStyle::Background);
+    auto column = std::make_shared<Platform::LinearLayout>(&context, Platform::LinearLayout::Vertical);
+    column->AddView(CreateView(context),
+                    std::make_shared<Platform::LinearLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent));
+    auto container = std::make_shared<Platform::FrameLayout>(&context);
+    container->SetId(containerId);
+    auto containerParams = std::make_shared<Platform::LinearLayoutParams>(LayoutParams::MatchParent, 0);
+    containerParams->Weight = 1.0f;
+    column->AddView(container, containerParams);
+    root->AddView(column, std::make_shared<Platform::FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::MatchParent));
+    root->AddView(StatusPanel::CreateView(context),
+                  std::make_shared<Platform::FrameLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent,
+                                                                Platform::Gravity::Center));
+    root->AddView(LoadingIndicator::CreateView(context),
+                  std::make_shared<Platform::FrameLayoutParams>(LayoutParams::WrapContent, LayoutParams::WrapContent,
+                                                                Platform::Gravity::Center));
+    return root;
 }
 
 std::shared_ptr<Platform::View> ScreenHeader::CreateView(Platform::Context& context) {

@@ -36,6 +36,9 @@ public:
     // Adds what a catalogue screen shows over its content: this header along the bottom, the
     // status panel and the busy indicator in the middle.
     static void AddOverlays(Platform::FrameLayout& root, Platform::Context& context);
+    // A whole screen: this header on top, the fragment container with the id below it, the status
+    // panel and the busy indicator over the content.
+    static std::shared_ptr<Platform::View> CreateScreenLayout(Platform::Context& context, int containerId);
 
     // The header over the activity's layout; none when it has no header container.
     static std::shared_ptr<ScreenHeader> Attach(Platform::Activity* activity);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/testing/PlatformHarness.h"
+#include "platform/testing/PrivateSessionBus.h"
 #include "platform/view/ScreenSaverInhibitor.h"
 
 namespace Tavro::Platform::Tests {
@@ -46,51 +47,9 @@ public:
     }
 };
 
-// A private session bus for the test (dbus-daemon), named in DBUS_SESSION_BUS_ADDRESS meanwhile.
-class PrivateBus {
-public:
-    PrivateBus() {
-        FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-        if (!out) return;
-        char line[512];
-        if (std::fgets(line, sizeof line, out)) Address = Trim(line);
-        if (std::fgets(line, sizeof line, out)) m_pid = std::atoi(line);
-        ::pclose(out);
-        if (const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS")) m_saved = saved;
-        if (!Address.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", Address.c_str(), 1);
-    }
-    ~PrivateBus() {
-        if (m_pid > 0) ::kill(m_pid, SIGTERM);
-        if (m_saved) {
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", m_saved->c_str(), 1);
-        } else {
-            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        }
-    }
-    std::string Address;
-
-private:
-    static std::string Trim(std::string text) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-        return text;
-    }
-    int m_pid = 0;
-    std::optional<std::string> m_saved;
-};
-
-bool PumpUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 TEST(ScreenSaverBusTest, TheDesktopInhibitorHoldsAndReleasesThroughTheService) {
     Testing::PlatformHarness::EnsureQtApplication();
-    PrivateBus bus;
+    Testing::PrivateSessionBus bus;
     if (bus.Address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
     auto service = QDBusConnection::connectToBus(QString::fromStdString(bus.Address), QStringLiteral("fake-screensaver"));
     ASSERT_TRUE(service.isConnected());
@@ -101,17 +60,17 @@ TEST(ScreenSaverBusTest, TheDesktopInhibitorHoldsAndReleasesThroughTheService) {
     auto inhibitor = ScreenSaverInhibitor::CreateDesktop("Tavro tests");
     inhibitor->Inhibit("Playing video");
     inhibitor->Inhibit("Playing video");  // held already
-    ASSERT_TRUE(PumpUntil([&] { return fake.Calls.size() == 1; }));
+    ASSERT_TRUE(Testing::PumpEventsUntil([&] { return fake.Calls.size() == 1; }));
     EXPECT_EQ(fake.Calls[0], "Inhibit Tavro tests / Playing video");
     // Released with the cookie the service gave (at once, or as soon as it arrives).
     inhibitor->Release();
-    ASSERT_TRUE(PumpUntil([&] { return fake.Calls.size() == 2; }));
+    ASSERT_TRUE(Testing::PumpEventsUntil([&] { return fake.Calls.size() == 2; }));
     EXPECT_EQ(fake.Calls[1], "UnInhibit 42");
 
     // A release that comes before the cookie is carried out when it arrives.
     inhibitor->Inhibit("Playing video");
     inhibitor->Release();
-    ASSERT_TRUE(PumpUntil([&] { return fake.Calls.size() == 4; }));
+    ASSERT_TRUE(Testing::PumpEventsUntil([&] { return fake.Calls.size() == 4; }));
     EXPECT_EQ(fake.Calls[2], "Inhibit Tavro tests / Playing video");
     EXPECT_EQ(fake.Calls[3], "UnInhibit 43");
     inhibitor.reset();
