@@ -99,6 +99,7 @@ void JobNotificationService::EnsureChannel() {
 void JobNotificationService::OnJobProgress(const Core::JobProgressEventArgs& args) {
     {
         std::lock_guard lock(m_mutex);
+        m_reported.insert(args.Job.Id);
         if (args.Job.IsFinished()) {
             m_running.erase(args.Job.Id);
         } else {
@@ -132,9 +133,11 @@ Core::Task<> JobNotificationService::TrackJobAsync(std::string jobId, std::weak_
     {
         std::lock_guard lock(self->m_mutex);
         --self->m_pendingLookups;
-        if (job && !job->IsFinished()) self->m_running[jobId] = *job;
+        // A progress event that came while the store was read is newer: the stored record must not undo it.
+        if (job && (job->IsFinished() || self->m_reported.count(jobId))) job.reset();
+        if (job) self->m_running[jobId] = *job;
     }
-    if (job && !job->IsFinished()) {
+    if (job) {
         self->PostRefresh();
     } else {
         self->CheckEmpty();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<std::string, Core::BackgroundJob> m_running;
+    // Jobs a progress event has reported: newer than any stored record a lookup brings back.
+    std::set<std::string> m_reported;
     int m_pendingLookups = 0;
     std::atomic<int> m_latestStart{0};
     std::shared_ptr<Core::IJobService> m_jobEvents;

@@ -6,6 +6,8 @@
 #include <QDBusVirtualObject>
 #include <QVariantMap>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -63,6 +65,19 @@ public:
     std::vector<int> closed;
 };
 
+// A store whose lookups can be held until the test lets them go.
+class GatedJobStore : public Core::Testing::InMemoryJobStore {
+public:
+    Core::Task<std::optional<BackgroundJob>> GetJobAsync(std::string jobId,
+                                                         Core::CancellationToken token = {}) override {
+        if (gated) released.wait();
+        return InMemoryJobStore::GetJobAsync(std::move(jobId), token);
+    }
+    std::atomic<bool> gated{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+};
+
 BackgroundJob Job(std::string id, std::string name, std::int64_t total, std::int64_t done,
                   BackgroundJobState state = BackgroundJobState::Running) {
     return BackgroundJob(std::move(id), "source", "key-" + name, std::move(name), std::nullopt, total, state, done);
@@ -100,7 +115,7 @@ protected:
     std::shared_ptr<RecordingPresenter> presenter = std::make_shared<RecordingPresenter>();
     std::shared_ptr<Platform::NotificationManager> manager = std::make_shared<Platform::NotificationManager>(presenter);
     std::shared_ptr<ProgressOnlyJobService> jobs = std::make_shared<ProgressOnlyJobService>();
-    std::shared_ptr<Core::Testing::InMemoryJobStore> store = std::make_shared<Core::Testing::InMemoryJobStore>();
+    std::shared_ptr<GatedJobStore> store = std::make_shared<GatedJobStore>();
 };
 
 TEST_F(JobNotificationServiceTest, PercentAndTitleFollowTheRunningJobs) {
@@ -181,6 +196,31 @@ TEST_F(JobNotificationServiceTest, AFinishedOrUnknownJobStopsAtOnceAndANewerStar
     ASSERT_TRUE(Running());
     EXPECT_EQ(Running()->RunningCount(), 1u);
     EXPECT_EQ(Running()->LastStartId(), 2);
+}
+
+TEST_F(JobNotificationServiceTest, ProgressReportedDuringTheLookupIsNotUndoneByTheStoredRecord) {
+    store->SaveJobAsync(Job("a", "Film A", 100, 50)).Wait();
+    store->SaveJobAsync(Job("b", "Film B", 100, 10)).Wait();
+    store->gated = true;
+    JobNotificationService::Start(&context, "a");
+    JobNotificationService::Start(&context, "b");
+    harness.RunUntilIdle();
+    auto service = Running();
+    ASSERT_TRUE(service);
+    jobs->Raise(Job("a", "Film A", 1000, 333));
+    jobs->Raise(Job("b", "Film B", 100, 100, BackgroundJobState::Finished));
+    store->release.set_value();
+    Settle();
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(service->RunningCount(), 1u);
+    const auto notification = service->BuildNotification();
+    EXPECT_EQ(notification.Title, "Downloading Film A");
+    EXPECT_EQ(notification.Text, "33%");
+
+    // The last job's end stops the service; no stored record brings it back.
+    jobs->Raise(Job("a", "Film A", 1000, 1000, BackgroundJobState::Finished));
+    Settle();
+    EXPECT_FALSE(Running());
 }
 
 TEST_F(JobNotificationServiceTest, StartNeedsAContextAndAJobId) {
