@@ -193,12 +193,16 @@ void BaseGridView::ScrollToSelected() {
             if (m_alignment == Alignment::Start) y = start;
             else if (start < y) y = start;
             else if (end > y) y = end;
+            // Columns of fixed-width cards can be wider than the grid: keep the selected column in view.
+            const int left = r.Left - GetPaddingLeft();
+            const int right = r.Right + GetPaddingRight() - GetWidth();
+            if (left < x) x = left;
+            else if (right > x) x = right;
         }
     }
     x = std::clamp(x, 0, maxX);
     y = std::clamp(y, 0, maxY);
     if (m_orientation == Orientation::Horizontal) y = 0;
-    else x = 0;
     ScrollTo(x, y);
 }
 

@@ -15,7 +15,8 @@ namespace Tavro::Platform {
 
 namespace {
 int TitleHeight() { return DpToPx(56); }
-int HeadersWidth() { return DpToPx(190); }
+// Wide enough for the longest row names of both languages at the header font.
+int HeadersWidth() { return DpToPx(235); }
 }  // namespace
 
 BrowseSupportFragment::BrowseSupportFragment() : m_rows(std::make_shared<RowsSupportFragment>()) {}

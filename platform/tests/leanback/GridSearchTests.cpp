@@ -93,6 +93,27 @@ TEST_F(GridTest, KeysMoveByCardAndByLine) {
     EXPECT_LT(view->GetChildAt(0)->GetBottom(), view->GetChildAt(5)->GetTop());
 }
 
+TEST_F(GridTest, ColumnsWiderThanTheGridScrollTheSelectedCardIntoView) {
+    auto* view = grid->GetGridView();
+    const auto visible = [&](int position) {
+        auto card = view->GetChildAt(position);
+        return card->GetLeft() - view->GetScrollX() >= 0 && card->GetRight() - view->GetScrollX() <= view->GetWidth();
+    };
+    // Five cards of 280 px and their spacing do not fit the window's width.
+    ASSERT_GT(view->GetChildAt(4)->GetRight(), view->GetWidth());
+    EXPECT_EQ(view->GetScrollX(), 0);
+    for (int i = 0; i < 4; ++i) Press(KeyEvent::KeycodeDpadRight);
+    ASSERT_EQ(Focused(harness), "G4");
+    EXPECT_TRUE(visible(4));
+    EXPECT_GT(view->GetScrollX(), 0);
+    Press(KeyEvent::KeycodeDpadDown);
+    ASSERT_EQ(Focused(harness), "G9");
+    EXPECT_TRUE(visible(9));
+    for (int i = 0; i < 4; ++i) Press(KeyEvent::KeycodeDpadLeft);
+    ASSERT_EQ(Focused(harness), "G5");
+    EXPECT_EQ(view->GetScrollX(), 0);
+}
+
 TEST_F(GridTest, SelectedPositionSetFromCode) {
     grid->SetSelectedPosition(8);
     harness.Layout();
