@@ -103,8 +103,9 @@ void ItemBridgeAdapter::Insert(int start, int count) {
         if (position >= m_adapter->Size()) break;
         Entry entry = Create(m_adapter->Get(position));
         m_entries.insert(m_entries.begin() + position, entry);
-        m_grid.AddView(entry.holder->GetView(), position);
+        // Bound before it joins the grid: a row fills its cards while it is still outside the window.
         Bind(m_entries[static_cast<std::size_t>(position)], position);
+        m_grid.AddView(entry.holder->GetView(), position);
         entry.presenter->OnViewAttachedToWindow(*entry.holder);
     }
     m_grid.OnItemsInserted(start, count);
@@ -118,9 +119,11 @@ void ItemBridgeAdapter::Remove(int start, int count) {
     std::vector<Entry> removed(m_entries.begin() + start, m_entries.begin() + start + count);
     m_entries.erase(m_entries.begin() + start, m_entries.begin() + start + count);
     for (auto& entry : removed) {
-        Unbind(entry);
+        // Out of the window first, then unbound: a row's cards then leave a detached tree, which
+        // costs each card a walk over that row only instead of over the whole window.
         entry.presenter->OnViewDetachedFromWindow(*entry.holder);
         m_grid.RemoveView(entry.holder->GetView().get());
+        Unbind(entry);
     }
     m_grid.OnItemsRemoved(start, count, hadFocus);
     if (m_hooks.onItemsChanged) m_hooks.onItemsChanged();

@@ -121,6 +121,15 @@ std::string TextView::DisplayText() const {
     return QString::fromStdString(m_text).toUpper().toStdString();
 }
 
+double TextView::Advance(const QFont& font, const QString& text) const {
+    if (m_advanceKept && text == m_advanceText && font == m_advanceFont) return m_advance;
+    m_advance = QFontMetricsF(font).horizontalAdvance(text);
+    m_advanceFont = font;
+    m_advanceText = text;
+    m_advanceKept = true;
+    return m_advance;
+}
+
 int TextView::LayoutText(int width, Laid* out) const {
     const QFont font = MakeFont(m_typeface, m_textSizePx, m_paintFlags, m_letterSpacing);
     const QFontMetricsF metrics(font);
@@ -177,7 +186,7 @@ int TextView::LayoutText(int width, Laid* out) const {
         if (mode != Qt::ElideNone) {
             QString& last = lines.back();
             const QString trimmed = last.trimmed();
-            if (cut || metrics.horizontalAdvance(trimmed) > width) {
+            if (cut || Advance(font, trimmed) > width) {
                 QString elided = metrics.elidedText(trimmed, mode, width);
                 if (cut && elided == trimmed) elided = metrics.elidedText(trimmed + QStringLiteral("\u2026\u2026"), mode, width);
                 ellipsized = elided != trimmed;
@@ -199,10 +208,9 @@ void TextView::OnMeasure(int widthMeasureSpec, int heightMeasureSpec) {
     const int padH = GetPaddingLeft() + GetPaddingRight();
     const int padV = GetPaddingTop() + GetPaddingBottom();
     const QFont font = MakeFont(m_typeface, m_textSizePx, m_paintFlags, m_letterSpacing);
-    const QFontMetricsF metrics(font);
     double natural = 0;
     for (const QString& line : QString::fromStdString(DisplayText()).split('\n')) {
-        natural = std::max(natural, metrics.horizontalAdvance(line));
+        natural = std::max(natural, Advance(font, line));
     }
     int width = static_cast<int>(std::ceil(natural)) + padH + 1;
     if (m_maxWidth >= 0) width = std::min(width, m_maxWidth);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+#include <QString>
+
 #include <functional>
 #include <string>
 
@@ -68,6 +71,9 @@ protected:
     // Lays the text out in a width; returns its height and fills the drawn lines.
     struct Laid;
     int LayoutText(int width, Laid* out) const;
+    // The width of one line of text in the font; the last answer is kept, since measuring and
+    // laying out ask for the same line several times and shaping text is costly.
+    double Advance(const QFont& font, const QString& text) const;
     std::string m_text;
 
 private:
@@ -90,6 +96,10 @@ private:
     ColorInt m_shadowColor = 0;
     mutable int m_lineCount = 0;
     mutable bool m_ellipsized = false;
+    mutable bool m_advanceKept = false;
+    mutable QFont m_advanceFont;
+    mutable QString m_advanceText;
+    mutable double m_advance = 0;
 };
 
 }  // namespace Tavro::Platform
