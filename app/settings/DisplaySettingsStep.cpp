@@ -150,10 +150,16 @@ std::shared_ptr<Platform::View> DisplaySettingsStep::PreviewStylist::OnCreateVie
     auto layout = std::make_shared<Platform::LinearLayout>(viewContext, Platform::LinearLayout::Vertical);
     const float density = viewContext->GetResources().GetDisplayMetrics().Density;
     auto preview = std::make_shared<TextBitmapComposer>(viewContext);
-    const auto [width, height] = PreviewSize(density > 0 ? density : 1.0f);
+    const int width = PreviewSize(density > 0 ? density : 1.0f).first;
     const int margin = static_cast<int>(48 * (density > 0 ? density : 1.0f));
-    auto params = std::make_shared<Platform::LinearLayoutParams>(width, height);
-    params->SetMargins(0, margin, 0, margin);
+    // At most the preview's full size, and no wider than the guidance column (a 1280 px window
+    // leaves the column less than 420 dp).
+    preview->SetMaxWidth(width);
+    auto params = std::make_shared<Platform::LinearLayoutParams>(Platform::LayoutParams::MatchParent,
+                                                                 Platform::LayoutParams::WrapContent);
+    // Beside it the guidance texts' own side margins (48 dp and 32 dp).
+    const float scale = density > 0 ? density : 1.0f;
+    params->SetMargins(static_cast<int>(48 * scale), margin, static_cast<int>(32 * scale), margin);
     preview->SetLayoutParams(params);
     layout->AddView(preview);
     if (platformView) layout->AddView(platformView);

@@ -1,5 +1,7 @@
 #include "app/settings/TextBitmapComposer.h"
 
+#include <algorithm>
+
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Color.h"
 
@@ -77,6 +79,25 @@ void TextBitmapComposer::DrawBackdrop(Platform::Canvas& canvas, float width, flo
     m_backdrop.SetShader(Platform::LinearGradient{0, 0, 0, height, {DarkTop, DarkBottom}, {}});
     canvas.DrawRect(half, 0, width, height, m_backdrop);
     m_backdrop.SetShader(std::nullopt);
+}
+
+void TextBitmapComposer::SetMaxWidth(int px) {
+    m_maxWidth = px;
+    RequestLayout();
+}
+
+void TextBitmapComposer::OnMeasure(int widthMeasureSpec, int heightMeasureSpec) {
+    using Platform::MeasureSpec;
+    if (m_maxWidth <= 0) {
+        View::OnMeasure(widthMeasureSpec, heightMeasureSpec);
+        return;
+    }
+    int width = m_maxWidth;
+    if (MeasureSpec::GetMode(widthMeasureSpec) != MeasureSpec::Unspecified) {
+        width = std::min(width, MeasureSpec::GetSize(widthMeasureSpec));
+    }
+    width = std::max(width, 0);
+    SetMeasuredDimension(width, width * 9 / 16);
 }
 
 }  // namespace Tavro::App

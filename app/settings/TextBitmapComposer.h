@@ -28,7 +28,13 @@ public:
     const Core::SubtitleStyle& Style() const { return m_style; }
     const std::string& Text() const { return m_text; }
 
+    // The view keeps 16:9 and is at most this wide; narrower when its parent has less room.
+    void SetMaxWidth(int px);
+
     void OnDraw(Platform::Canvas& canvas) override;
+
+protected:
+    void OnMeasure(int widthMeasureSpec, int heightMeasureSpec) override;
 
 private:
     void DrawBackdrop(Platform::Canvas& canvas, float width, float height);
@@ -40,6 +46,7 @@ private:
     Platform::Paint m_backdrop;
     Core::SubtitleStyle m_style = Core::SubtitleStyle::Default();
     std::string m_text;
+    int m_maxWidth = 0;
 };
 
 }  // namespace Tavro::App

@@ -8,6 +8,7 @@
 #include "core/settingobjects/PlaybackEngineSettings.h"
 #include "platform/graphics/DisplayMetrics.h"
 #include "platform/view/KeyEvent.h"
+#include "platform/view/ViewGroup.h"
 #include "platform/widget/AlertDialog.h"
 #include "SettingsPageSupport.h"
 
@@ -113,15 +114,25 @@ TEST_F(DisplayStepTest, WritesKeepTheOrderOfTheChanges) {
     EXPECT_EQ(Stored(), SubtitleStyle::FromPreset(SubtitleStylePreset::Raised));
 }
 
-TEST_F(DisplayStepTest, ThePreviewIs420DpWideAndSixteenByNine) {
+TEST_F(DisplayStepTest, ThePreviewIsAtMost420DpWideSixteenByNineAndFitsItsColumn) {
     EXPECT_EQ(Display::PreviewSize(1280.0f / 960.0f), std::make_pair(560, 315));
     EXPECT_EQ(Display::PreviewSize(2.0f), std::make_pair(840, 472));
     EXPECT_EQ(Display::PreviewSize(1.0f), std::make_pair(420, 236));
     auto step = OpenDisplay();
     ASSERT_TRUE(step->Preview());
     const auto density = Platform::DisplayMetrics::Current().Density;
-    EXPECT_EQ(step->Preview()->GetWidth(), Display::PreviewSize(density).first);
-    EXPECT_EQ(step->Preview()->GetHeight(), Display::PreviewSize(density).second);
+    auto preview = step->Preview();
+    ASSERT_GT(preview->GetWidth(), 0);
+    EXPECT_LE(preview->GetWidth(), Display::PreviewSize(density).first);
+    EXPECT_EQ(preview->GetHeight(), preview->GetWidth() * 9 / 16);
+    // A 1280 px window leaves the guidance column less room than the full size: the preview shrinks
+    // to the column instead of running past its edge.
+    Platform::View* view = preview.get();
+    for (int level = 0; level < 3 && view->GetParent(); ++level) {
+        auto* parent = view->GetParent();
+        EXPECT_LE(view->GetRight(), parent->GetWidth() - parent->GetPaddingRight()) << "level " << level;
+        view = parent;
+    }
 }
 
 // From the settings menu by keys: Playback, the display row, the boxed preset.
