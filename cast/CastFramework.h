@@ -28,6 +28,7 @@ struct CastDevice {
     std::string FriendlyName;  // TXT "fn"; may be empty
     std::string Address;       // the numeric address discovery resolved (IPv4 or IPv6 text)
     std::uint16_t Port = 8009;
+    std::string ReceiverId;    // TXT "id" (the receiver's own id); may be empty
 
     bool operator==(const CastDevice&) const = default;
 };
