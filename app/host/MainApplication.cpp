@@ -364,8 +364,9 @@ void MainApplication::OnCreate() {
     GlobalErrorHandler::Install(*this, logger, std::move(endProcess));
     // The Cast declaration: the shared Cast context is made from these options on first use, and
     // discovers the receivers on the network from then on.
-    Cast::CastContext::SetOptionsProvider(std::make_shared<CastOptionsProvider>(),
-                                          Cast::CastContextOptions{.Log = LoggerFor(*provider, "Cast")});
+    Cast::CastContextOptions castOptions;
+    castOptions.Log = LoggerFor(*provider, "Cast");
+    Cast::CastContext::SetOptionsProvider(std::make_shared<CastOptionsProvider>(), std::move(castOptions));
 
     RegisterActivityLifecycleCallbacks(provider->GetRequiredService<ActivityTracker>());
     // The key and account checks of the settings steps go through the shared client.

@@ -14,6 +14,14 @@
 
 namespace Tavro::App::Tests {
 
+inline Cast::CastDevice MakeDevice(std::string id, std::string name, std::string address) {
+    Cast::CastDevice device;
+    device.DeviceId = std::move(id);
+    device.FriendlyName = std::move(name);
+    device.Address = std::move(address);
+    return device;
+}
+
 class FakeRemoteMediaClient : public Cast::RemoteMediaClient {
 public:
     void Load(const Cast::MediaLoadRequestData& request) override {
@@ -65,7 +73,7 @@ public:
     Cast::CastError EndReason() const override { return Reason; }
 
     std::shared_ptr<FakeRemoteMediaClient> Client = std::make_shared<FakeRemoteMediaClient>();
-    std::optional<Cast::CastDevice> Device = Cast::CastDevice{"tv-1", "Living room TV", "192.0.2.10", 8009};
+    std::optional<Cast::CastDevice> Device = MakeDevice("tv-1", "Living room TV", "192.0.2.10");
     std::atomic<bool> Connected{true};
     std::atomic<Cast::CastError> Reason{Cast::CastError::None};
 };

@@ -582,7 +582,7 @@ TEST_F(PlayerCastTest, TheButtonShowsWhileDevicesAreKnownAndFollowsTheList) {
     auto player = Play();
     ASSERT_TRUE(player);
     EXPECT_EQ(player->CastButton->GetVisibility(), Platform::View::Gone);
-    std::thread io([&] { cast->SetDevices({{"tv-1", "Living room TV", "192.0.2.10", 8009}}); });
+    std::thread io([&] { cast->SetDevices({MakeDevice("tv-1", "Living room TV", "192.0.2.10")}); });
     io.join();
     RunLoop();
     EXPECT_EQ(player->CastButton->GetVisibility(), Platform::View::Visible);
@@ -600,7 +600,7 @@ TEST_F(PlayerCastTest, TheButtonShowsWhileDevicesAreKnownAndFollowsTheList) {
 }
 
 TEST_F(PlayerCastTest, TheChooserListsTheDevicesAndStopCastingWhileConnected) {
-    cast->SetDevices({{"tv-1", "Living room TV", "192.0.2.10", 8009}, {"tv-2", "", "192.0.2.11", 8009}});
+    cast->SetDevices({MakeDevice("tv-1", "Living room TV", "192.0.2.10"), MakeDevice("tv-2", "", "192.0.2.11")});
     auto player = Play();
     ASSERT_TRUE(player);
     ASSERT_EQ(player->CastButton->GetVisibility(), Platform::View::Visible);
