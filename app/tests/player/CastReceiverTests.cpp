@@ -145,6 +145,27 @@ TEST_F(PlayerCastReceiverTest, TheHandOverPausesTheEngineLoadsThePositionAndShow
     EXPECT_FALSE(player->GetRemoteMediaClient());
 }
 
+TEST_F(PlayerCastReceiverTest, ADestroyWhileCastingSavesTheReceiversPositionAndLeavesItPlaying) {
+    receiver.SetDuration(600.0);
+    auto player = PlayUntilPlaying("film", "Film.2020.mp4");
+    ASSERT_TRUE(player);
+    ChooseReceiver(*player);
+    ASSERT_TRUE(RunUntil([&] { return player->CastingBanner->GetVisibility() == Platform::View::Visible; }));
+    receiver.SendMediaStatus(42.0, "PAUSED");
+    ASSERT_TRUE(RunUntil([&] { return player->GetPositionAndDuration().first == milliseconds(42000); }));
+    player->Finish();
+    RunLoop();
+    ASSERT_TRUE(RunUntil([&] { return PlayerActivity::PendingProgressSaves() == 0; }));
+    const auto saved = library->GetWatchHistoryEntryAsync(source->Id(), "film").Result();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Position, milliseconds(42000));
+    EXPECT_EQ(saved->Duration, milliseconds(600000));
+    // The screen only stopped listening: the receiver was told nothing.
+    RunLoop();
+    EXPECT_TRUE(receiver.MessagesOfType("STOP").empty());
+    EXPECT_TRUE(receiver.MessagesOfType("CLOSE").empty());
+}
+
 TEST_F(PlayerCastReceiverTest, AFailedLoadGivesAToastAndLocalPlaybackResumes) {
     receiver.FailLoad(true);
     auto player = PlayUntilPlaying("film", "Film.2020.mp4");
