@@ -1127,4 +1127,5 @@
     X(PlayerCastFailedLaunch, 0, "zařízení odmítlo spustit přehrávač", "the device refused to start its player") \
     X(PlayerCastFailedLoad, 0, "zařízení tento soubor nepřehraje", "the device cannot play this file") \
     X(PlayerCastFailedLost, 0, "spojení se zařízením se přerušilo", "the connection to the device was lost") \
-    X(PlayerCastStartFailed, 0, "Odesílání do zařízení se nepodařilo spustit.", "Casting could not be started.")
+    X(PlayerCastStartFailed, 1, "Odesílání se nepodařilo spustit: {0}.", "Casting could not start: {0}.") \
+    X(PlayerCastFailedUnknown, 0, "zařízení neodpovědělo", "the device did not answer")

@@ -599,6 +599,8 @@ public:
     void RefreshReceiverPosition();
     // The viewer's text for a session's failure; none for an end that is no failure.
     static std::optional<std::string> CastFailureText(int error);
+    // The failure's short name (a Cast::CastError value); none for an end that is no failure.
+    static std::optional<std::string> CastFailureReason(int error);
 
 protected:
     std::shared_ptr<PlayerActivity> Self();

@@ -166,22 +166,29 @@ void PlayerActivity::OnCastSessionStartFailed(CastSessionHandler&, const CastSes
         if (!self || self->IsDestroyed()) return;
         // Nothing was handed over yet, so local playback simply goes on.
         self->Log.Information("A Cast session could not start ({Reason})", reason);
-        const auto text = CastFailureText(reason);
-        Platform::Toast::MakeText(self.get(), text ? *text : UiTexts::PlayerCastStartFailed(), Platform::Toast::LengthLong)
+        const auto why = CastFailureReason(reason);
+        Platform::Toast::MakeText(self.get(),
+                                  TextFormat::Format(UiTexts::PlayerCastStartFailed(),
+                                                     why ? *why : UiTexts::PlayerCastFailedUnknown()),
+                                  Platform::Toast::LengthLong)
             ->Show();
     }));
 }
 
-std::optional<std::string> PlayerActivity::CastFailureText(int error) {
-    std::string reason;
+std::optional<std::string> PlayerActivity::CastFailureReason(int error) {
     switch (static_cast<Cast::CastError>(error)) {
-        case Cast::CastError::ConnectFailed: reason = UiTexts::PlayerCastFailedConnect(); break;
-        case Cast::CastError::LaunchRefused: reason = UiTexts::PlayerCastFailedLaunch(); break;
-        case Cast::CastError::LoadFailed: reason = UiTexts::PlayerCastFailedLoad(); break;
-        case Cast::CastError::ChannelLost: reason = UiTexts::PlayerCastFailedLost(); break;
-        default: return std::nullopt;
+        case Cast::CastError::ConnectFailed: return UiTexts::PlayerCastFailedConnect();
+        case Cast::CastError::LaunchRefused: return UiTexts::PlayerCastFailedLaunch();
+        case Cast::CastError::LoadFailed: return UiTexts::PlayerCastFailedLoad();
+        case Cast::CastError::ChannelLost: return UiTexts::PlayerCastFailedLost();
+        default: return std::nullopt;  // none, or the viewer's own stop
     }
-    return TextFormat::Format(UiTexts::PlayerCastFailed(), reason);
+}
+
+std::optional<std::string> PlayerActivity::CastFailureText(int error) {
+    const auto reason = CastFailureReason(error);
+    if (!reason) return std::nullopt;
+    return TextFormat::Format(UiTexts::PlayerCastFailed(), *reason);
 }
 
 // ---- loading on the receiver ----

@@ -10,6 +10,7 @@
 #include "app/tests/player/PlayerTestSupport.h"
 #include "cast/CastFramework.h"
 #include "cast/testing/FakeReceiver.h"
+#include "cast/wire/Namespaces.h"
 #include "core/playback/IPlaybackEngine.h"
 #include "playback/libvlc/LibVlcInstance.h"
 #include "playback/libvlc/LibVlcPlaybackEngine.h"
@@ -24,8 +25,6 @@ namespace {
 using Core::PlaybackEngineState;
 using Resources::UiTexts;
 using std::chrono::milliseconds;
-
-constexpr const char* MediaNamespace = "urn:x-cast:com.google.cast.media";
 
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -115,7 +114,7 @@ TEST_F(PlayerCastReceiverTest, TheHandOverPausesTheEngineLoadsThePositionAndShow
     const auto local = player->Engine->Position();
 
     const auto load = receiver.MessagesOfType("LOAD").front();
-    EXPECT_EQ(load.Namespace, MediaNamespace);
+    EXPECT_EQ(load.Namespace, Cast::Wire::NamespaceMedia);
     const auto& payload = load.Payload;
     EXPECT_EQ(payload["media"]["contentId"], filmAddress);
     EXPECT_EQ(payload["media"]["contentType"], "video/mp4");

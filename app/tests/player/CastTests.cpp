@@ -9,6 +9,7 @@
 #include "app/player/PlayerActivity.h"
 #include "app/tests/player/CastTestDoubles.h"
 #include "app/tests/player/PlayerTestSupport.h"
+#include "app/uikit/TextFormat.h"
 #include "core/catalogue/CatalogTitle.h"
 #include "platform/view/KeyEvent.h"
 #include "platform/widget/AlertDialog.h"
@@ -516,6 +517,12 @@ TEST_F(PlayerCastTest, AFailedEndGivesAToastNamingItAndLocalPlaybackResumes) {
     EXPECT_EQ(harness.Toasts().size(), toasts + 1);
     EXPECT_NE(LastToast().find(UiTexts::PlayerCastFailedConnect()), std::string::npos);
     EXPECT_EQ(Engine().State(), PlaybackEngineState::Playing);
+    // Without a known reason the toast still says that casting did not start.
+    harness.Advance(Platform::Toast::DurationOf(Platform::Toast::LengthLong));
+    session->Reason = Cast::CastError::None;
+    Listener()->OnSessionStartFailed(session, 0);
+    RunLoop();
+    EXPECT_EQ(LastToast(), TextFormat::Format(UiTexts::PlayerCastStartFailed(), UiTexts::PlayerCastFailedUnknown()));
 }
 
 TEST_F(PlayerCastTest, DestroyingWhileCastingSavesTheReceiversPositionAndKeepsTheSession) {
