@@ -1115,4 +1115,17 @@
     X(PlayerInfoFigure, 1, "{0} %", "{0} %") \
     X(PlayerDiagnosticsSaved, 1, "Diagnostika uložena: {0}", "Diagnostics saved: {0}") \
     X(PlayerDiagnosticsFailed, 0, "Diagnostiku se nepodařilo uložit.", "The diagnostics could not be saved.") \
-    X(PlayerNoDocumentPicker, 0, "Diagnostiku není kam uložit.", "There is nowhere to save the diagnostics.")
+    X(PlayerNoDocumentPicker, 0, "Diagnostiku není kam uložit.", "There is nowhere to save the diagnostics.") \
+    /* ---- player: casting ---- */ \
+    X(PlayerCastingBanner, 1, "Přehrává se na zařízení {0}", "Playing on {0}") \
+    X(PlayerCastChooserTitle, 0, "Odeslat do zařízení", "Cast to") \
+    X(PlayerCastStop, 0, "Ukončit odesílání", "Stop casting") \
+    X(PlayerCastNoDevices, 0, "Nenašlo se žádné zařízení, do kterého by šlo odesílat.", "No Cast device was found.") \
+    X(PlayerCastLocalFile, 0, "Tento soubor je uložen jen v tomto zařízení, do TV ho odeslat nelze. Hraje dál tady.", "This file is stored on this device only and cannot be cast. It keeps playing here.") \
+    X(PlayerCastFailed, 1, "Odesílání skončilo: {0}. Hraje se dál tady.", "Casting stopped: {0}. Playing here again.") \
+    X(PlayerCastFailedConnect, 0, "zařízení není dostupné", "the device cannot be reached") \
+    X(PlayerCastFailedLaunch, 0, "zařízení odmítlo spustit přehrávač", "the device refused to start its player") \
+    X(PlayerCastFailedLoad, 0, "zařízení tento soubor nepřehraje", "the device cannot play this file") \
+    X(PlayerCastFailedLost, 0, "spojení se zařízením se přerušilo", "the connection to the device was lost") \
+    X(PlayerCastStartFailed, 1, "Odesílání se nepodařilo spustit: {0}.", "Casting could not start: {0}.") \
+    X(PlayerCastFailedUnknown, 0, "zařízení neodpovědělo", "the device did not answer")

@@ -26,6 +26,7 @@
 #include "app/host/UpdateActions.h"
 #include "app/host/UpdateInstaller.h"
 #include "app/host/UpdatePackageDownloader.h"
+#include "app/player/CastOptionsProvider.h"
 #include "app/player/PlayerActivity.h"
 #include "app/tvhome/JobNotificationService.h"
 #include "platform/app/Service.h"
@@ -253,6 +254,7 @@ void MainApplication::ResetForTesting() {
     UpdateInstaller::ResetForTesting();
     PlayerActivity::ResetForTesting();
     ItemListNavigation::ResetForTesting();
+    Cast::CastContext::ResetSharedInstance();
 }
 
 void MainApplication::RegisterActivities() {
@@ -360,6 +362,11 @@ void MainApplication::OnCreate() {
         endProcess = [] { std::_Exit(70); };
     }
     GlobalErrorHandler::Install(*this, logger, std::move(endProcess));
+    // The Cast declaration: the shared Cast context is made from these options on first use, and
+    // discovers the receivers on the network from then on.
+    Cast::CastContextOptions castOptions;
+    castOptions.Log = LoggerFor(*provider, "Cast");
+    Cast::CastContext::SetOptionsProvider(std::make_shared<CastOptionsProvider>(), std::move(castOptions));
 
     RegisterActivityLifecycleCallbacks(provider->GetRequiredService<ActivityTracker>());
     // The key and account checks of the settings steps go through the shared client.

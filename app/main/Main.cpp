@@ -8,6 +8,7 @@
 #include "app/host/LauncherActivity.h"
 #include "app/host/MainApplication.h"
 #include "app/player/PlayerActivity.h"
+#include "cast/CastFramework.h"
 #include "platform/Platform.h"
 #include "platform/PlatformApplication.h"
 #include "platform/app/ActivityManager.h"
@@ -96,5 +97,7 @@ int main(int argc, char** argv) {
     // before the services (and the store) are released.
     platform.Activities().FinishAll();
     App::PlayerActivity::DrainProgressSaves(std::chrono::seconds(5));
+    // The Cast sender stops (a running session on a receiver goes on without this program).
+    Cast::CastContext::ResetSharedInstance();
     return exitCode;
 }

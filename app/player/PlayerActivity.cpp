@@ -265,6 +265,8 @@ void PlayerActivity::TakeServices() {
     StreamDetails = TakeOptionalService<Core::IMediaDetailsStore>(services, Log, "IMediaDetailsStore");
     TrackChoices = TakeOptionalService<Core::ITrackPreferenceStore>(services, Log, "ITrackPreferenceStore");
     Subtitles = TakeOptionalService<Core::ISubtitleProvider>(services, Log, "ISubtitleProvider");
+    // Casting comes between the services (it needs the logger, the lookups after it do not).
+    SetUpCasting();
     MetadataLookup = TakeOptionalService<Core::IMetadataLookup>(services, Log, "IMetadataLookup");
     RecentStreams = TakeOptionalService<Core::IRecentQueryStore>(services, Log, "IRecentQueryStore");
     SharedHttpClient = TakeOptionalService<Core::IHttpClient>(services, Log, "IHttpClient");
@@ -473,6 +475,8 @@ void PlayerActivity::OnDestroy() {
         MediaSession->Release();
         MediaSession.reset();
     }
+    // 16. Casting: the screen stops listening (a running session goes on).
+    TearDownCasting();
     // 17. The video view lets go of the engine's picture.
     if (VideoView) VideoView->Detach();
     // 18. The engine is disposed in the background.

@@ -73,11 +73,18 @@ class KeyEvent;
 namespace Tavro::Playback::LibVlc {
 class LibVlcPlaybackEngine;
 }  // namespace Tavro::Playback::LibVlc
+namespace Tavro::Cast {
+class CastSession;
+class RemoteMediaClient;
+}  // namespace Tavro::Cast
 
 namespace Tavro::App {
 
+class CastSessionHandler;
 class DisplayModeHelper;
+class MediaRouteButtonBinding;
 class MediaSessionController;
+struct CastSessionEventArgs;
 struct DelayAdjustment;
 
 // A runnable holding one action; everything the player posts to a handler or hands to an animation
@@ -343,7 +350,8 @@ public:
     bool CanTryOtherSource() const;
     Core::Task<> OnPlaybackStartedAsync();
     Core::Task<> ApplyDisplayModeAsync(Core::MediaDetails details);
-    // The current position and duration (the engine's; zero and none without one).
+    // The current position and duration: the receiver's while casting (a duration of 0 is none),
+    // else the engine's; zero and none without either.
     std::pair<std::chrono::milliseconds, std::optional<std::chrono::milliseconds>> GetPositionAndDuration() const;
 
     // ---- remote keys and seeking (PlayerKeys.cpp) ----
@@ -559,6 +567,40 @@ public:
     void PlaceSeekThumbnail(std::chrono::milliseconds position, std::chrono::milliseconds duration);
     std::optional<Core::ThumbnailSheet> SeekThumbnailSheet;
     std::optional<DecodedImageSet> SeekThumbnails;
+
+    // ---- casting (PlayerCasting.cpp) ----
+    // The screen is casting exactly when GetRemoteMediaClient gives a client: play, pause, seeks and
+    // position queries then go to the receiver and the engine stays paused.
+    std::shared_ptr<CastSessionHandler> CastHandler;
+    Core::EventToken CastStartedToken;
+    Core::EventToken CastEndedToken;
+    Core::EventToken CastStartFailedToken;
+    // Keeps the Cast button following the device list until the destruction.
+    std::shared_ptr<MediaRouteButtonBinding> CastButtonBinding;
+    // A session refused because the stream is a local file: its end changes nothing locally.
+    std::shared_ptr<Cast::CastSession> RefusedCastSession;
+    // Creation step: the Cast button, the session handler and the screen's two handlers.
+    void SetUpCasting();
+    // Destruction step: the handlers removed, the handler disposed, the button's binding released.
+    void TearDownCasting();
+    // Any thread; the reactions are posted to the main thread.
+    void OnCastSessionStarted(CastSessionHandler& sender, const CastSessionEventArgs& e);
+    void OnCastSessionEnded(CastSessionHandler& sender, const CastSessionEventArgs& e);
+    void OnCastSessionStartFailed(CastSessionHandler& sender, const CastSessionEventArgs& e);
+    // Main thread: the hand-over (the engine paused, the stream loaded, the banner shown).
+    void HandOverToReceiver(const std::shared_ptr<Cast::CastSession>& session);
+    void LoadOnCastDevice(const std::shared_ptr<Cast::CastSession>& session);
+    void ShowCastingBanner(const std::shared_ptr<Cast::CastSession>& session);
+    void HideCastingBanner();
+    // The content type the receiver is told, from the stream name's extension; video/mp4 by default.
+    static std::string GetCastContentType(const std::optional<std::string>& name);
+    std::shared_ptr<Cast::RemoteMediaClient> GetRemoteMediaClient() const;
+    // The 1 s tick while casting: the position text and the seek bar follow the receiver.
+    void RefreshReceiverPosition();
+    // The viewer's text for a session's failure; none for an end that is no failure.
+    static std::optional<std::string> CastFailureText(int error);
+    // The failure's short name (a Cast::CastError value); none for an end that is no failure.
+    static std::optional<std::string> CastFailureReason(int error);
 
 protected:
     std::shared_ptr<PlayerActivity> Self();

@@ -209,11 +209,6 @@ void PlayerActivity::UpdateTimeLabels(milliseconds position, Core::PlaybackEngin
     TimeLabelsText->SetVisibility(Platform::View::Visible);
 }
 
-std::pair<milliseconds, std::optional<milliseconds>> PlayerActivity::GetPositionAndDuration() const {
-    if (!Engine) return {milliseconds{0}, std::nullopt};
-    return {Engine->Position(), Engine->Duration()};
-}
-
 // ---- title overlay ----
 
 void PlayerActivity::FadeIn(Platform::View& view, milliseconds duration) {

@@ -63,9 +63,9 @@ void LongToast(Platform::Context* context, const std::string& text) {
 }  // namespace
 
 bool PlayerActivity::CanSwitchStream() const {
-    // No receiver session exists on this screen, so only a direct-address start rules a switch out.
+    // Not for a direct-address start, and not while the receiver plays the stream.
     const Platform::Intent* intent = GetIntent();
-    return !intent || !intent->HasExtra(PlayerExtras::EntryLink);
+    return (!intent || !intent->HasExtra(PlayerExtras::EntryLink)) && !GetRemoteMediaClient();
 }
 
 std::string PlayerActivity::DescribeBufferMode(Core::NetworkBufferMode mode, bool linkIsHttp) {

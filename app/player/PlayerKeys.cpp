@@ -2,6 +2,7 @@
 // (single steps, faster while held), the seek bar, play/pause and the buttons' actions.
 #include "app/player/PlayerActivity.h"
 #include "app/uikit/TextFormat.h"
+#include "cast/CastFramework.h"
 #include "core/async/Clock.h"
 #include "core/playback/IPlaybackEngine.h"
 #include "core/player/PlaybackTime.h"
@@ -32,6 +33,7 @@ bool PlayerActivity::IsAnyControlFocused() const {
                              std::static_pointer_cast<Platform::View>(NextEpisodeButton),
                              std::static_pointer_cast<Platform::View>(CloseButton),
                              std::static_pointer_cast<Platform::View>(HomeButton),
+                             CastButton,
                              std::static_pointer_cast<Platform::View>(SeekBar)}) {
         if (view && view->IsFocused()) return true;
     }
@@ -112,11 +114,20 @@ bool PlayerActivity::DispatchKeyEvent(const KeyEvent& event) {
         case KeyEvent::KeycodeMediaStop:
             Finish();
             return true;
+        // While casting these go to the receiver, so the TV and the receiver never both play.
         case KeyEvent::KeycodeMediaPlay:
-            Engine->Play();
+            if (const auto client = GetRemoteMediaClient()) {
+                client->Play();
+            } else {
+                Engine->Play();
+            }
             return true;
         case KeyEvent::KeycodeMediaPause:
-            Engine->Pause();
+            if (const auto client = GetRemoteMediaClient()) {
+                client->Pause();
+            } else {
+                Engine->Pause();
+            }
             return true;
         case KeyEvent::KeycodeTvZoomMode:
             CycleScaleMode();
@@ -149,6 +160,14 @@ bool PlayerActivity::SeekByKey(const KeyEvent& event, int direction) {
 }
 
 milliseconds PlayerActivity::SeekBy(milliseconds offset) {
+    if (const auto client = GetRemoteMediaClient()) {
+        const auto [position, duration] = GetPositionAndDuration();
+        const auto target = Core::PlaybackPositions::Offset(position, offset, duration);
+        client->Seek(Cast::MediaSeekOptions::Builder().SetPosition(static_cast<std::int64_t>(target.count())).Build());
+        UpdateSeekBar(target);
+        ShowSeekThumbnail(target);
+        return target;
+    }
     if (!Engine) return milliseconds{0};
     const auto target = Core::PlaybackPositions::Offset(Engine->Position(), offset, Engine->Duration());
     Engine->SeekTo(target);
@@ -187,12 +206,22 @@ void PlayerActivity::RefreshPositionText() {
 }
 
 void PlayerActivity::SeekToSeconds(int progress, bool fromUser) {
-    if (!fromUser || !Engine) return;
+    if (!fromUser) return;
+    if (const auto client = GetRemoteMediaClient()) {
+        ShowSeekThumbnail(std::chrono::seconds(progress));
+        client->Seek(Cast::MediaSeekOptions::Builder().SetPosition(static_cast<std::int64_t>(progress) * 1000).Build());
+        return;
+    }
+    if (!Engine) return;
     Engine->SeekTo(std::chrono::seconds(progress));
     ShowSeekThumbnail(std::chrono::seconds(progress));
 }
 
 void PlayerActivity::TogglePlayPause() {
+    if (const auto client = GetRemoteMediaClient()) {
+        client->TogglePlayback();
+        return;
+    }
     if (!Engine) return;
     if (Engine->State() == Core::PlaybackEngineState::Playing) {
         Engine->Pause();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -119,8 +120,8 @@ Core::Task<> PlayerActivity::SaveProgressAsync(bool atStart) {
     input.SourceId = Source->Id();
     input.StreamKey = StreamKey;
     input.StreamName = StreamName;
-    input.Position = Engine->Position();
-    input.Duration = Engine->Duration();
+    // While casting, the receiver's position is the one to keep.
+    std::tie(input.Position, input.Duration) = GetPositionAndDuration();
     input.Link = StreamLinkAddress.value_or("");
     if (TitleDetails) {
         input.Image1 = TitleDetails->PosterUri();
@@ -184,6 +185,8 @@ Core::Task<> PlayerActivity::RunStatsRefreshLoopAsync(Core::CancellationToken to
         }
         if (token.IsCancellationRequested() || self->IsDestroyed()) co_return;
         self->RefreshStats();
+        // The engine stays paused while casting: the position follows the receiver instead.
+        self->RefreshReceiverPosition();
     }
 }
 

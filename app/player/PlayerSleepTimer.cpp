@@ -5,6 +5,7 @@
 #include "app/player/PlayerActivity.h"
 #include "app/uikit/Dialogs.h"
 #include "app/uikit/TextFormat.h"
+#include "cast/CastFramework.h"
 #include "core/playback/IPlaybackEngine.h"
 #include "core/async/Clock.h"
 #include "platform/os/Handler.h"
@@ -111,6 +112,7 @@ void PlayerActivity::OnSleepTimerExpired() {
     DismissSleepTimerWarning();
     CancelSleepTimerCallbacks();
     Log.Information("The sleep timer stopped {Key}", StreamKey);
+    if (const auto client = GetRemoteMediaClient()) client->Pause();
     if (Engine) Engine->Pause();
     SaveProgressAsync(false);
     SetKeepScreenOn(false);
