@@ -159,7 +159,14 @@ void PlayerActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
     // 15. The engine's events.
     SubscribeEngineEvents();
     // 16.-17. The media session and the display-mode helper.
-    if (Engine) MediaSession = std::make_unique<MediaSessionController>(this, Engine, Log);
+    if (Engine) {
+        MediaSession = std::make_unique<MediaSessionController>(this, Engine, Log);
+        std::weak_ptr<PlayerActivity> weak = Self();
+        MediaSession->SetRemoteClientSource([weak]() -> std::shared_ptr<Cast::RemoteMediaClient> {
+            auto self = weak.lock();
+            return self ? self->GetRemoteMediaClient() : nullptr;
+        });
+    }
     DisplayMode = std::make_unique<DisplayModeHelper>(this, Log);
     // 18. The picture: only the libVLC engine draws into the video view.
     AttachVideoView();

@@ -88,4 +88,8 @@ void MediaSessionController::Release() {
     session.reset();
 }
 
+std::shared_ptr<Cast::RemoteMediaClient> MediaSessionController::RemoteClient() const {
+    return m_remoteClient ? m_remoteClient() : nullptr;
+}
+
 }  // namespace Tavro::App

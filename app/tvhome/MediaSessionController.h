@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@
 #include "core/logging/Logger.h"
 #include "core/playback/IPlaybackEngine.h"
 #include "core/playback/PlaybackEngineState.h"
+
+namespace Tavro::Cast {
+class RemoteMediaClient;
+}  // namespace Tavro::Cast
 
 namespace Tavro::Platform {
 class Context;
@@ -52,6 +57,12 @@ public:
     // 6 error, anything else none.
     static int MapState(Core::PlaybackEngineState state);
 
+    // While this gives a client (the screen casts), the transport requests go to the receiver
+    // instead of the engine, so the engine and the receiver never play at once.
+    using RemoteClientSource = std::function<std::shared_ptr<Cast::RemoteMediaClient>()>;
+    void SetRemoteClientSource(RemoteClientSource source) { m_remoteClient = std::move(source); }
+    std::shared_ptr<Cast::RemoteMediaClient> RemoteClient() const;
+
     Core::IPlaybackEngine& Engine() const { return *m_engine; }
     const Core::Logger& Logger() const { return m_logger; }
     // The session; none after Release.
@@ -61,6 +72,7 @@ private:
     std::shared_ptr<Core::IPlaybackEngine> m_engine;
     Core::Logger m_logger;
     std::unique_ptr<Platform::MediaSessionCompat> m_session;
+    RemoteClientSource m_remoteClient;
 };
 
 }  // namespace Tavro::App

@@ -2,6 +2,7 @@
 
 #include "app/tvhome/MediaSessionCallback.h"
 #include "app/tvhome/MediaSessionController.h"
+#include "app/tests/player/CastTestDoubles.h"
 #include "core/Errors.h"
 #include "core/logging/Logger.h"
 #include "core/testing/FakePlaybackEngine.h"
@@ -141,6 +142,31 @@ TEST_F(MediaSessionControllerTest, TransportRequestsDriveTheEngine) {
     session->DispatchSeekTo(-5);
     EXPECT_EQ(engine->Calls(), (std::vector<std::string>{"Play", "Pause", "Stop", "SeekTo:42000", "SeekTo:0"}));
     EXPECT_TRUE(logs->Contains("seek to 42000"));
+}
+
+TEST_F(MediaSessionControllerTest, WhileTheScreenCastsTheRequestsGoToTheReceiverNotTheEngine) {
+    auto controller = Make();
+    auto client = std::make_shared<FakeRemoteMediaClient>();
+    client->PositionMs = 30000;
+    client->DurationMs = 35000;
+    bool casting = true;
+    controller->SetRemoteClientSource([&]() -> std::shared_ptr<Cast::RemoteMediaClient> {
+        return casting ? client : nullptr;
+    });
+    auto* session = controller->Session();
+    session->DispatchPlay();
+    session->DispatchPause();
+    session->DispatchSeekTo(42000);
+    session->DispatchFastForward();  // 30 s + 10 s, stopped at the receiver's 35 s
+    session->DispatchRewind();
+    session->DispatchStop();
+    EXPECT_EQ(client->CallList(),
+              (std::vector<std::string>{"Play", "Pause", "Seek:42000", "Seek:35000", "Seek:20000", "Stop"}));
+    EXPECT_TRUE(engine->Calls().empty());
+    // The casting over, the engine takes the requests again.
+    casting = false;
+    session->DispatchPlay();
+    EXPECT_EQ(engine->Calls(), std::vector<std::string>{"Play"});
 }
 
 TEST_F(MediaSessionControllerTest, StepsStopAtTheEndsAndNoOrAZeroDurationDoesNotLimit) {
