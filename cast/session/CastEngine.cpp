@@ -162,15 +162,18 @@ void CastEngine::Run() {
         const int ready = ::poll(descriptors, count, timeout);
         if (ready < 0 && errno != EINTR) {
             m_log.Error("The Cast I/O loop could not poll: {Error}", std::string(std::strerror(errno)));
+            if (m_active) EndActive(CastError::ChannelLost, false, false);
             break;
         }
         if (count == 2 && descriptors[1].revents != 0) PumpChannel();
     }
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(m_queueMutex);
         m_stopRequested = true;
-        m_queue.clear();
+        dropped.swap(m_queue);
     }
+    dropped.clear();  // outside the lock: the work may hold the last reference to a session
     if (m_timerDue) {
         m_clock->Cancel(m_timerId);
         m_timerDue.reset();
