@@ -150,7 +150,10 @@ void CastEngine::Run() {
         const auto now = m_clock->SteadyNow();
         HandleDeadlines(now);
         ScheduleWakeUp(now);
+        // Read the clock again after the timer is in place: a clock that moved past the deadline
+        // before the timer was scheduled would not run it, so the loop must not wait then.
         const auto next = NextDeadline();
+        const bool due = next && *next <= m_clock->SteadyNow();
 
         pollfd descriptors[2] = {{m_waker->Fd, POLLIN, 0}, {-1, 0, 0}};
         nfds_t count = 1;
@@ -158,7 +161,7 @@ void CastEngine::Run() {
             descriptors[1] = {m_active->Tls.Fd(), m_active->Tls.PollEvents(), 0};
             count = 2;
         }
-        const int timeout = next && *next <= now ? 0 : -1;
+        const int timeout = due ? 0 : -1;
         const int ready = ::poll(descriptors, count, timeout);
         if (ready < 0 && errno != EINTR) {
             m_log.Error("The Cast I/O loop could not poll: {Error}", std::string(std::strerror(errno)));
