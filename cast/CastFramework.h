@@ -186,7 +186,11 @@ public:
     virtual CastError EndReason() const = 0;
 };
 
-// The nine session-manager callbacks; they arrive on the context's I/O thread.
+// The nine session-manager callbacks; they arrive on the context's I/O thread. The orders this
+// sender gives: a start Starting, Started; a join of the application already running on the device
+// Starting, Resuming, Resumed; a start that fails Starting, StartFailed; an end that was asked for
+// (at any stage) or that ends a started session Ending, Ended (0 when asked for, else the
+// CastError). ResumeFailed and Suspended are never called. The error ints are CastError values.
 class SessionManagerListener {
 public:
     virtual ~SessionManagerListener() = default;

@@ -150,7 +150,10 @@ void CastEngine::Run() {
         const auto now = m_clock->SteadyNow();
         HandleDeadlines(now);
         ScheduleWakeUp(now);
+        // Read the clock again after the timer is in place: a clock that moved past the deadline
+        // before the timer was scheduled would not run it, so the loop must not wait then.
         const auto next = NextDeadline();
+        const bool due = next && *next <= m_clock->SteadyNow();
 
         pollfd descriptors[2] = {{m_waker->Fd, POLLIN, 0}, {-1, 0, 0}};
         nfds_t count = 1;
@@ -158,19 +161,22 @@ void CastEngine::Run() {
             descriptors[1] = {m_active->Tls.Fd(), m_active->Tls.PollEvents(), 0};
             count = 2;
         }
-        const int timeout = next && *next <= now ? 0 : -1;
+        const int timeout = due ? 0 : -1;
         const int ready = ::poll(descriptors, count, timeout);
         if (ready < 0 && errno != EINTR) {
             m_log.Error("The Cast I/O loop could not poll: {Error}", std::string(std::strerror(errno)));
+            if (m_active) EndActive(CastError::ChannelLost, false, false);
             break;
         }
         if (count == 2 && descriptors[1].revents != 0) PumpChannel();
     }
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(m_queueMutex);
         m_stopRequested = true;
-        m_queue.clear();
+        dropped.swap(m_queue);
     }
+    dropped.clear();  // outside the lock: the work may hold the last reference to a session
     if (m_timerDue) {
         m_clock->Cancel(m_timerId);
         m_timerDue.reset();

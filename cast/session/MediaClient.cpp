@@ -63,6 +63,10 @@ std::int64_t RemoteMediaClientImpl::StreamDuration() const {
 
 std::int64_t RemoteMediaClientImpl::ApproximateStreamPosition() const {
     std::lock_guard lock(m_mutex);
+    return EstimateLocked();
+}
+
+std::int64_t RemoteMediaClientImpl::EstimateLocked() const {
     double positionMs = m_positionSeconds * 1000.0;
     if (m_playerState == "PLAYING") {
         const auto since = m_clock->SteadyNow() - m_statusTime;
@@ -103,6 +107,10 @@ void RemoteMediaClientImpl::Detach() {
     {
         std::lock_guard lock(m_mutex);
         poster.swap(m_poster);
+        // The receiver is no longer heard: the position stays where the estimate was at the end.
+        m_positionSeconds = static_cast<double>(EstimateLocked()) / 1000.0;
+        m_playerState = "IDLE";
+        m_mediaSessionId.reset();
     }
     // The poster is released outside the lock: it holds the engine.
 }

@@ -52,11 +52,12 @@ public:
     void BeginLoad();
     // Where the commands go (the engine's queue, for this client's session).
     void SetPoster(Poster poster);
-    // The session ended: commands are no longer posted.
+    // The session ended: commands are no longer posted and the last position estimate stays.
     void Detach();
 
 private:
     void Post(MediaCommand command);
+    std::int64_t EstimateLocked() const;
 
     std::shared_ptr<Core::IClock> m_clock;
     mutable std::mutex m_mutex;

@@ -92,6 +92,7 @@ struct FakeReceiver::State {
     bool AnswerHeartbeat = true;
     bool Silent = false;
     bool AppRunning = false;
+    bool IgnoreLaunch = false;
     double Duration = 0;
     // What happened.
     std::vector<Received> Messages;
@@ -307,6 +308,7 @@ struct FakeReceiver::State {
                 bool refuse = false;
                 {
                     std::lock_guard lock(Mutex);
+                    if (IgnoreLaunch) return;
                     refuse = RefuseLaunch || payload.value("appId", "") != DefaultMediaReceiver;
                     if (!refuse) AppRunning = true;
                 }
@@ -436,6 +438,11 @@ void FakeReceiver::SetDuration(double seconds) {
 void FakeReceiver::SetAppRunning(bool running) {
     std::lock_guard lock(m_state->Mutex);
     m_state->AppRunning = running;
+}
+
+void FakeReceiver::IgnoreLaunch(bool ignore) {
+    std::lock_guard lock(m_state->Mutex);
+    m_state->IgnoreLaunch = ignore;
 }
 
 void FakeReceiver::CloseConnection() {

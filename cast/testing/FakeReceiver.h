@@ -41,6 +41,7 @@ public:
     void SetSilent(bool silent);             // sends nothing at all (not even PING or statuses)
     void SetDuration(double seconds);        // the duration MEDIA_STATUS reports; 0: none
     void SetAppRunning(bool running);        // the media receiver already runs (a join, not a launch)
+    void IgnoreLaunch(bool ignore);          // no answer at all to LAUNCH (heartbeats still answered)
 
     // Actions.
     void CloseConnection();                  // closes the TLS connection

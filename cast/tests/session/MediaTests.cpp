@@ -177,6 +177,20 @@ TEST_F(CastMediaTest, TheApproximatePositionAdvancesWithTheClockOnlyWhilePlaying
     EXPECT_EQ(client->ApproximateStreamPosition(), 32'000);
 }
 
+TEST_F(CastMediaTest, TheEstimateStopsWhenTheSessionEnds) {
+    auto client = StartPlaying(10'000);
+    ASSERT_TRUE(client);
+    m_clock->Advance(2s);
+    m_receiver->CloseConnection();
+    ASSERT_TRUE(m_listener->WaitFor("Ended:"));
+    const auto atEnd = client->ApproximateStreamPosition();
+    EXPECT_EQ(atEnd, 12'000);
+    m_clock->Advance(4s);
+    EXPECT_EQ(client->ApproximateStreamPosition(), atEnd);
+    EXPECT_FALSE(client->IsPlaying());
+    EXPECT_FALSE(client->HasMediaSession());
+}
+
 TEST_F(CastMediaTest, TheApproximatePositionStopsAtTheDuration) {
     m_receiver->SetDuration(12);
     auto client = StartPlaying(10'000);

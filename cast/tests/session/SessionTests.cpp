@@ -168,6 +168,23 @@ TEST_F(CastSessionTest, AConnectionThatNeverCompletesTimesOutOnTheClock) {
     ::close(fd);
 }
 
+TEST_F(CastSessionTest, ALaunchNotAnsweredInTwentySecondsIsRefused) {
+    m_receiver->IgnoreLaunch(true);
+    MakeContext();
+    m_context->GetSessionManager()->StartSession(m_receiver->Device());
+    ASSERT_TRUE(m_receiver->WaitForMessage(NamespaceReceiver, "LAUNCH"));
+    // Answered pings keep the channel alive meanwhile.
+    for (std::size_t i = 1; i <= 3; ++i) {
+        m_clock->Advance(5s);
+        ASSERT_TRUE(m_receiver->WaitForMessage(NamespaceHeartbeat, "PING", i));
+    }
+    m_clock->Advance(4s);
+    EXPECT_FALSE(m_listener->WaitFor("StartFailed:", 50ms));
+    m_clock->Advance(1s);
+    ASSERT_TRUE(m_listener->WaitFor("StartFailed:"));
+    EXPECT_EQ(m_listener->Events(), (Events{"Starting", "StartFailed:" + std::to_string(LaunchRefusedCode)}));
+}
+
 TEST_F(CastSessionTest, TheReceiverEndingTheChannelEndsTheSession) {
     struct Case {
         const char* Name;
