@@ -8,6 +8,7 @@
 #include "app/player/CastSessionHandler.h"
 #include "app/player/PlayerActivity.h"
 #include "app/tests/player/PlayerTestSupport.h"
+#include "app/tests/player/RealEngine.h"
 #include "cast/CastFramework.h"
 #include "cast/testing/FakeReceiver.h"
 #include "cast/wire/Namespaces.h"
@@ -38,14 +39,8 @@ protected:
     void SetUp() override {
         PlayerTest::SetUp();
         clips = Testing::TestClips::Make(Testing::TestClips::SharedFolder());
-        Playback::LibVlc::LibVlcInstanceOptions options;
-        options.AllowedRoots = {Testing::TestClips::SharedFolder()};
-        options.VideoOutput = Playback::LibVlc::VideoOutputMode::FrameSink;
-        options.AudioOutput = false;
-        instance = Playback::LibVlc::LibVlcInstance::Create(options, loggers);
-        makeEngine = [this] {
-            return std::make_shared<Playback::LibVlc::LibVlcPlaybackEngine>(instance, Core::PlaybackEngineOptions{});
-        };
+        instance = MakeTestEngineInstance(loggers);
+        makeEngine = EngineMakerFor(instance);
         server.On("GET", "/film.mp4", Testing::ScriptedResponse::Text(200, ReadAll(clips.LongMp4), "video/mp4"));
         filmAddress = server.Url("/film.mp4") + "?token=secret-token";
         source->AddFile({"film", "Film.2020.mp4", 0, filmAddress, std::nullopt});

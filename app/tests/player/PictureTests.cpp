@@ -5,6 +5,7 @@
 
 #include "app/player/PlayerActivity.h"
 #include "app/tests/player/PlayerTestSupport.h"
+#include "app/tests/player/RealEngine.h"
 #include "platform/graphics/Bitmap.h"
 #include "playback/libvlc/LibVlcInstance.h"
 #include "playback/libvlc/LibVlcPlaybackEngine.h"
@@ -21,14 +22,8 @@ protected:
     void SetUp() override {
         PlayerTest::SetUp();
         const auto clips = Testing::TestClips::Make(Testing::TestClips::SharedFolder());
-        Playback::LibVlc::LibVlcInstanceOptions options;
-        options.AllowedRoots = {Testing::TestClips::SharedFolder()};
-        options.VideoOutput = Playback::LibVlc::VideoOutputMode::FrameSink;
-        options.AudioOutput = false;
-        instance = Playback::LibVlc::LibVlcInstance::Create(options, loggers);
-        makeEngine = [this] {
-            return std::make_shared<Playback::LibVlc::LibVlcPlaybackEngine>(instance, Core::PlaybackEngineOptions{});
-        };
+        instance = MakeTestEngineInstance(loggers);
+        makeEngine = EngineMakerFor(instance);
         source->AddFile({"clip", "Clip.mp4", 0, Playback::LibVlc::MediaAddressPolicy::ToFileAddress(clips.Mp4),
                          std::nullopt});
     }

@@ -5,6 +5,7 @@
 
 #include "app/player/PlayerActivity.h"
 #include "app/tests/player/PlayerTestSupport.h"
+#include "app/tests/player/RealEngine.h"
 #include "core/catalogue/TitleIdentifiers.h"
 #include "core/subtitlelogic/SubtitleFiles.h"
 #include "core/testing/FakeSubtitleCandidate.h"
@@ -201,14 +202,8 @@ protected:
     void SetUp() override {
         PlayerSubtitleTest::SetUp();
         const auto clips = Testing::TestClips::Make(Testing::TestClips::SharedFolder());
-        Playback::LibVlc::LibVlcInstanceOptions options;
-        options.AllowedRoots = {Testing::TestClips::SharedFolder(), cache.Path()};
-        options.VideoOutput = Playback::LibVlc::VideoOutputMode::FrameSink;
-        options.AudioOutput = false;
-        instance = Playback::LibVlc::LibVlcInstance::Create(options, loggers);
-        makeEngine = [this] {
-            return std::make_shared<Playback::LibVlc::LibVlcPlaybackEngine>(instance, Core::PlaybackEngineOptions{});
-        };
+        instance = MakeTestEngineInstance(loggers, {cache.Path()});
+        makeEngine = EngineMakerFor(instance);
         filmAddress = Playback::LibVlc::MediaAddressPolicy::ToFileAddress(clips.LongMatroska);
     }
 

@@ -5,6 +5,7 @@
 
 #include "app/player/PlayerActivity.h"
 #include "app/tests/player/PlayerTestSupport.h"
+#include "app/tests/player/RealEngine.h"
 #include "core/library/StorageError.h"
 #include "core/playback/IPlaybackEngine.h"
 #include "core/settingobjects/TrackChoiceSetting.h"
@@ -46,14 +47,8 @@ protected:
     void SetUp() override {
         PlayerTest::SetUp();
         const auto clips = Testing::TestClips::Make(Testing::TestClips::SharedFolder());
-        Playback::LibVlc::LibVlcInstanceOptions options;
-        options.AllowedRoots = {Testing::TestClips::SharedFolder()};
-        options.VideoOutput = Playback::LibVlc::VideoOutputMode::FrameSink;
-        options.AudioOutput = false;
-        instance = Playback::LibVlc::LibVlcInstance::Create(options, loggers);
-        makeEngine = [this] {
-            return std::make_shared<Playback::LibVlc::LibVlcPlaybackEngine>(instance, Core::PlaybackEngineOptions{});
-        };
+        instance = MakeTestEngineInstance(loggers);
+        makeEngine = EngineMakerFor(instance);
         source->AddFile({"mkv", "Clip.mkv", 0, Playback::LibVlc::MediaAddressPolicy::ToFileAddress(clips.Matroska),
                          std::nullopt});
         moreRegistrations = [this](Core::ServiceCollection& services) {
