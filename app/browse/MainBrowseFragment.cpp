@@ -16,6 +16,7 @@
 #include "app/host/AppService.h"
 #include "app/host/MainApplication.h"
 #include "app/player/PlayerActivity.h"
+#include "app/player/StreamLink.h"
 #include "app/settings/SettingsHostActivity.h"
 #include "app/settings/StartGateActivity.h"
 #include "app/details/DetailsActivity.h"
@@ -844,17 +845,18 @@ void MainBrowseFragment::OnItemClicked(const std::shared_ptr<Platform::Object>& 
         } else if (action.Id == Core::MainActionKeys::RowsPage) {
             Guarded([&] { RowsPageActivity::Start(context, std::nullopt); });
         } else if (RowAdapters::ParseMoreItemKey(static_cast<const ActionItemObject*>(item.get()), rowKey)) {
+            // The row's own settings; coming back restores the place in the rows.
             m_pendingSelection = CaptureSelection();
-            FragmentLogger().Information("The settings of the row {0} are not part of this build yet", rowKey);
-        } else {
-            FragmentLogger().Information("The screen of the action {0} is not part of this build yet", action.Id);
+            Guarded([&] { SettingsHostActivity::StartChoice(context, rowKey); });
         }
     } else if (IsExactly<JobCardObject>(item)) {
         const auto& job = *static_cast<const JobCardObject&>(*item).Model().Job();
         if (job.State == Core::BackgroundJobState::Finished) {
             Guarded([&] { StartPlayer(context, job.ItemKey, job.Name, false, std::nullopt); });
         } else if (job.State == Core::BackgroundJobState::FileMissing) {
-            FragmentLogger().Information("Starting a job again is not part of this build yet");
+            // The downloaded file is gone: download it again (asking for the password if it has one).
+            auto link = std::make_shared<StreamLink>(job.ItemKey, job.Name, std::nullopt, true);
+            LibraryTasks::StartJobAsync(activity.get(), std::move(link));
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "app/host/LauncherGates.h"
 #include "app/player/PlayerActivity.h"
 #include "app/player/PlayerExtras.h"
+#include "app/settings/SettingsHostActivity.h"
 #include "app/streamsearch/StreamSearchActivity.h"
 #include "app/tests/catalogue/CatalogueFixture.h"
 #include "app/tvhome/JobNotificationService.h"
@@ -23,6 +24,7 @@
 #include "app/uikit/CardObjects.h"
 #include "app/uikit/JobCardModel.h"
 #include "app/uikit/MediaCardInfo.h"
+#include "app/uikit/RowAdapters.h"
 #include "app/uikit/TextFormat.h"
 #include "core/Errors.h"
 #include "core/catalogue/MetadataMatchKey.h"
@@ -812,6 +814,41 @@ TEST_F(MainBrowseMenuTest, TheJobMenuFollowsTheJobState) {
         menu->Dismiss();
         harness->RunUntilIdle();
     }
+}
+
+TEST_F(MainBrowseMenuTest, ARowsMoreEntryOpensThatRowsSettingsAndAGoneFileIsDownloadedAgain) {
+    jobStore = std::make_shared<Core::Testing::InMemoryJobStore>(
+        std::vector<BackgroundJob>{Job("m", BackgroundJobState::FileMissing)});
+    jobService = std::make_shared<RecordingJobService>(jobStore);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const int jobsRow = RowIndexOf(MainRowHeaderId::Jobs);
+    ASSERT_GE(jobsRow, 0);
+
+    // The last item of a content row is its more entry: it opens the choice of that row's settings.
+    const auto adapter = RowAt(jobsRow)->GetAdapter();
+    const auto more = std::dynamic_pointer_cast<ActionItemObject>(adapter->Get(adapter->Size() - 1));
+    ASSERT_TRUE(more);
+    std::string rowKey;
+    ASSERT_TRUE(RowAdapters::ParseMoreItemKey(more.get(), rowKey));
+    const auto intents = harness->StartedIntents().size();
+    fragment->OnItemClicked(more);
+    harness->RunUntilIdle();
+    ASSERT_EQ(harness->StartedIntents().size(), intents + 1);
+    const auto& opened = harness->StartedIntents().back().Request;
+    EXPECT_EQ(opened.GetComponent(), SettingsHostActivity::ClassName);
+    EXPECT_EQ(opened.GetStringExtra(SettingsHostActivity::ExtraChoiceKey), std::optional<std::string>(rowKey));
+
+    // A job whose file is gone starts its download again, asking for the file's password first.
+    const auto job = std::dynamic_pointer_cast<JobCardObject>(adapter->Get(0));
+    ASSERT_TRUE(job);
+    const auto before = harness->DialogLog().size();
+    fragment->OnItemClicked(job);
+    harness->RunUntilIdle();
+    auto prompt = NewDialog(before);
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->Title(), std::optional<std::string>(Text(UiTexts::PasswordTitle())));
+    prompt->Dismiss();
+    harness->RunUntilIdle();
 }
 
 TEST_F(MainBrowseMenuTest, PauseAndResumeTellTheViewerAndLeaveTheRows) {
