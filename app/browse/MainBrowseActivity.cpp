@@ -57,9 +57,7 @@ void MainBrowseActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
     Activity::OnCreate(savedInstanceState);
     if (!Platform::LayoutInflater::Has(LayoutName)) Platform::LayoutInflater::Register(LayoutName, BuildLayout);
     SetContentView(LayoutName);
-    m_statusPanel = StatusPanel::Find(this);
-    m_header = ScreenHeader::Attach(this);
-    m_busy = LoadingIndicator::Find(this);
+    m_overlays = ScreenOverlays::Find(this);
     m_lastBackPress = 0;
     // After a re-creation the platform restores the fragment.
     if (!savedInstanceState) {
@@ -93,34 +91,24 @@ void MainBrowseActivity::OnBackPressed() {
 }
 
 void MainBrowseActivity::ShowStatusPanel(const std::string& title, const std::optional<std::string>& detail) {
-    if (m_statusPanel) m_statusPanel->Show(title, detail);
+    m_overlays.ShowStatus(title, detail);
 }
 
-void MainBrowseActivity::HideStatusPanel() {
-    if (m_statusPanel) m_statusPanel->Hide();
-}
+void MainBrowseActivity::HideStatusPanel() { m_overlays.HideStatus(); }
 
-std::optional<LoadingIndicatorLease> MainBrowseActivity::ShowBusy() {
-    if (!m_busy) return std::nullopt;
-    return m_busy->Show();
-}
+std::optional<LoadingIndicatorLease> MainBrowseActivity::ShowBusy() { return m_overlays.ShowBusy(); }
 
 void MainBrowseActivity::ShowTitleHeader(const Core::CatalogTitle* title, const std::optional<std::string>& extra) {
-    if (!m_header) return;
-    if (!title) {
-        m_header->Hide();
-        return;
-    }
-    m_header->ShowStatus(title, extra);
+    m_overlays.ShowTitle(title, extra);
 }
 
 void MainBrowseActivity::ShowTextHeader(const std::string& text, const Core::MediaDetails* details) {
-    if (!m_header) return;
+    if (!m_overlays.Header) return;
     if (!details || text.empty()) {
-        m_header->Hide();
+        m_overlays.Header->Hide();
         return;
     }
-    m_header->ShowDetail(text, details);
+    m_overlays.Header->ShowDetail(text, details);
 }
 
 }  // namespace Tavro::App

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/catalogue/ScreenHeader.h"
 #include "app/uikit/LoadingIndicator.h"
 #include "core/async/Task.h"
 #include "platform/app/Activity.h"
@@ -20,7 +21,6 @@ class Toast;
 
 namespace Tavro::App {
 
-class ScreenHeader;
 class StatusPanel;
 
 // The main browse screen: the catalogue and library rows, the first screen of the application.
@@ -57,14 +57,12 @@ public:
     // Without details or text the header fades out.
     void ShowTextHeader(const std::string& text, const Core::MediaDetails* details);
 
-    const std::shared_ptr<StatusPanel>& GetStatusPanel() const { return m_statusPanel; }
-    const std::shared_ptr<ScreenHeader>& GetHeader() const { return m_header; }
+    const std::shared_ptr<StatusPanel>& GetStatusPanel() const { return m_overlays.Status; }
+    const std::shared_ptr<ScreenHeader>& GetHeader() const { return m_overlays.Header; }
     const std::shared_ptr<Platform::Toast>& BackToast() const { return m_backToast; }
 
 private:
-    std::shared_ptr<StatusPanel> m_statusPanel;
-    std::shared_ptr<ScreenHeader> m_header;
-    std::shared_ptr<LoadingIndicator> m_busy;
+    ScreenOverlays m_overlays;
     std::shared_ptr<Platform::Toast> m_backToast;
     std::int64_t m_lastBackPress = 0;
 };

@@ -89,9 +89,7 @@ std::shared_ptr<Platform::View> CategoryGridActivity::CreateLayout() {
 void CategoryGridActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
     Activity::OnCreate(savedInstanceState);
     SetContentView(CreateLayout());
-    m_statusPanel = StatusPanel::Find(this);
-    m_header = ScreenHeader::Attach(this);
-    m_loadingIndicator = LoadingIndicator::Find(this);
+    m_overlays = ScreenOverlays::Find(this);
     m_letterBar = FindViewById<Platform::LinearLayout>(LetterBarId());
     std::optional<std::string> saved;
     if (savedInstanceState) saved = savedInstanceState->GetString(CategoryGridPrefixState);
@@ -129,26 +127,16 @@ std::string CategoryGridActivity::PrefixFromIntent() const {
 }
 
 void CategoryGridActivity::ShowStatus(const std::string& title, const std::optional<std::string>& detail) {
-    if (m_statusPanel) m_statusPanel->Show(title, detail);
+    m_overlays.ShowStatus(title, detail);
 }
 
-void CategoryGridActivity::HideStatus() {
-    if (m_statusPanel) m_statusPanel->Hide();
-}
+void CategoryGridActivity::HideStatus() { m_overlays.HideStatus(); }
 
-std::optional<LoadingIndicatorLease> CategoryGridActivity::ShowLoading() {
-    if (!m_loadingIndicator) return std::nullopt;
-    return m_loadingIndicator->Show();
-}
+std::optional<LoadingIndicatorLease> CategoryGridActivity::ShowLoading() { return m_overlays.ShowBusy(); }
 
 void CategoryGridActivity::ShowHeaderFor(const Core::CatalogTitle* title, bool firstRow) {
     m_firstRow = firstRow;
-    if (!m_header) return;
-    if (!title) {
-        m_header->Hide();
-        return;
-    }
-    m_header->ShowStatus(title, std::nullopt);
+    m_overlays.ShowTitle(title, std::nullopt);
 }
 
 void CategoryGridActivity::BuildLetterBar() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/catalogue/ScreenHeader.h"
 #include "app/uikit/LoadingIndicator.h"
 #include "platform/app/Activity.h"
 #include "platform/graphics/Color.h"
@@ -23,7 +24,6 @@ class View;
 namespace Tavro::App {
 
 class CategoryGridFragment;
-class ScreenHeader;
 class StatusPanel;
 
 // The category grid: the catalogue titles of one kind whose name starts with a prefix, under a
@@ -76,14 +76,12 @@ public:
     const std::shared_ptr<Platform::LinearLayout>& LetterBar() const { return m_letterBar; }
     CategoryGridFragment* Fragment() const { return m_fragment.get(); }
     bool IsFirstRow() const { return m_firstRow; }
-    const std::shared_ptr<ScreenHeader>& Header() const { return m_header; }
+    const std::shared_ptr<ScreenHeader>& Header() const { return m_overlays.Header; }
 
 private:
     std::shared_ptr<Platform::View> CreateLayout();
 
-    std::shared_ptr<StatusPanel> m_statusPanel;
-    std::shared_ptr<ScreenHeader> m_header;
-    std::shared_ptr<LoadingIndicator> m_loadingIndicator;
+    ScreenOverlays m_overlays;
     std::shared_ptr<Platform::LinearLayout> m_letterBar;
     std::string m_prefix = DefaultPrefix;
     std::shared_ptr<CategoryGridFragment> m_fragment;

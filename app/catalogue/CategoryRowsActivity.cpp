@@ -44,9 +44,7 @@ std::shared_ptr<Platform::View> CategoryRowsActivity::CreateLayout() {
 void CategoryRowsActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
     Activity::OnCreate(savedInstanceState);
     SetContentView(CreateLayout());
-    m_statusPanel = StatusPanel::Find(this);
-    m_header = ScreenHeader::Attach(this);
-    m_loadingIndicator = LoadingIndicator::Find(this);
+    m_overlays = ScreenOverlays::Find(this);
     m_mode = savedInstanceState ? ReadMode(savedInstanceState->GetInt(CategoryRowsModeState, 0)) : 0;
     if (savedInstanceState) return;
     GetSupportFragmentManager().BeginTransaction().Replace(FragmentContainerId(), std::make_shared<CategoryRowsFragment>()).Commit();
@@ -72,25 +70,15 @@ void CategoryRowsActivity::SetMode(std::int32_t mode) {
 }
 
 void CategoryRowsActivity::ShowStatus(const std::string& title, const std::optional<std::string>& detail) {
-    if (m_statusPanel) m_statusPanel->Show(title, detail);
+    m_overlays.ShowStatus(title, detail);
 }
 
-void CategoryRowsActivity::HideStatus() {
-    if (m_statusPanel) m_statusPanel->Hide();
-}
+void CategoryRowsActivity::HideStatus() { m_overlays.HideStatus(); }
 
-std::optional<LoadingIndicatorLease> CategoryRowsActivity::ShowLoading() {
-    if (!m_loadingIndicator) return std::nullopt;
-    return m_loadingIndicator->Show();
-}
+std::optional<LoadingIndicatorLease> CategoryRowsActivity::ShowLoading() { return m_overlays.ShowBusy(); }
 
 void CategoryRowsActivity::ShowHeaderFor(const Core::CatalogTitle* title) {
-    if (!m_header) return;
-    if (!title) {
-        m_header->Hide();
-        return;
-    }
-    m_header->ShowStatus(title, std::nullopt);
+    m_overlays.ShowTitle(title, std::nullopt);
 }
 
 }  // namespace Tavro::App

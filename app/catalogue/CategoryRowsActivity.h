@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/catalogue/ScreenHeader.h"
 #include "app/uikit/LoadingIndicator.h"
 #include "platform/app/Activity.h"
 
@@ -17,7 +18,6 @@ class Context;
 
 namespace Tavro::App {
 
-class ScreenHeader;
 class StatusPanel;
 
 // The category rows: the catalogue browser of one kind (list modes, the name keys, one row per
@@ -49,14 +49,12 @@ public:
     std::optional<LoadingIndicatorLease> ShowLoading();
     void ShowHeaderFor(const Core::CatalogTitle* title);
 
-    const std::shared_ptr<ScreenHeader>& Header() const { return m_header; }
+    const std::shared_ptr<ScreenHeader>& Header() const { return m_overlays.Header; }
 
 private:
     std::shared_ptr<Platform::View> CreateLayout();
 
-    std::shared_ptr<StatusPanel> m_statusPanel;
-    std::shared_ptr<ScreenHeader> m_header;
-    std::shared_ptr<LoadingIndicator> m_loadingIndicator;
+    ScreenOverlays m_overlays;
     std::int32_t m_mode = 0;
 };
 

@@ -261,4 +261,33 @@ std::optional<std::string> ScreenHeader::ReadCoreStatus(const std::optional<Core
     return std::nullopt;
 }
 
+// ---- overlays ----
+
+ScreenOverlays ScreenOverlays::Find(Platform::Activity* activity) {
+    return ScreenOverlays{StatusPanel::Find(activity), ScreenHeader::Attach(activity),
+                          LoadingIndicator::Find(activity)};
+}
+
+void ScreenOverlays::ShowStatus(const std::string& title, const std::optional<std::string>& detail) const {
+    if (Status) Status->Show(title, detail);
+}
+
+void ScreenOverlays::HideStatus() const {
+    if (Status) Status->Hide();
+}
+
+std::optional<LoadingIndicatorLease> ScreenOverlays::ShowBusy() const {
+    if (!Busy) return std::nullopt;
+    return Busy->Show();
+}
+
+void ScreenOverlays::ShowTitle(const Core::CatalogTitle* title, const std::optional<std::string>& note) const {
+    if (!Header) return;
+    if (!title) {
+        Header->Hide();
+        return;
+    }
+    Header->ShowStatus(title, note);
+}
+
 }  // namespace Tavro::App

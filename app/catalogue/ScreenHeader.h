@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/uikit/LoadingIndicator.h"
 #include "core/playback/MediaDetails.h"
 
 namespace Tavro::Core {
@@ -18,6 +19,8 @@ class View;
 }  // namespace Tavro::Platform
 
 namespace Tavro::App {
+
+class StatusPanel;
 
 // The information header at the top of the catalogue, browse and search screens: the summary of
 // the focused title (name and year, running time, ratings, genres, group, episode, description,
@@ -70,6 +73,22 @@ private:
     std::shared_ptr<Platform::TextView> m_episodeLine;
     std::shared_ptr<Platform::TextView> m_description;
     std::shared_ptr<Platform::TextView> m_noteLine;
+};
+
+// What a screen built with CreateScreenLayout or AddOverlays shows over its content: the header,
+// the status panel and the busy indicator, found once after the layout is set. Each call does
+// nothing when its view is missing.
+struct ScreenOverlays {
+    std::shared_ptr<StatusPanel> Status;
+    std::shared_ptr<ScreenHeader> Header;
+    std::shared_ptr<LoadingIndicator> Busy;
+
+    static ScreenOverlays Find(Platform::Activity* activity);
+    void ShowStatus(const std::string& title, const std::optional<std::string>& detail) const;
+    void HideStatus() const;
+    std::optional<LoadingIndicatorLease> ShowBusy() const;
+    // The title's summary in the header; none hides the header.
+    void ShowTitle(const Core::CatalogTitle* title, const std::optional<std::string>& note = std::nullopt) const;
 };
 
 }  // namespace Tavro::App

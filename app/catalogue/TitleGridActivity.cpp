@@ -115,10 +115,8 @@ std::shared_ptr<Platform::View> TitleGridActivity::CreateLayout() {
 void TitleGridActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
     Activity::OnCreate(savedInstanceState);
     SetContentView(CreateLayout());
-    m_statusPanel = StatusPanel::Find(this);
+    m_overlays = ScreenOverlays::Find(this);
     m_subtitle = FindViewById<Platform::TextView>(SubtitleId());
-    m_header = ScreenHeader::Attach(this);
-    m_loadingIndicator = LoadingIndicator::Find(this);
     if (savedInstanceState) return;
     GetSupportFragmentManager()
         .BeginTransaction()
@@ -127,12 +125,10 @@ void TitleGridActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
 }
 
 void TitleGridActivity::ShowStatus(const std::string& title, const std::optional<std::string>& detail) {
-    if (m_statusPanel) m_statusPanel->Show(title, detail);
+    m_overlays.ShowStatus(title, detail);
 }
 
-void TitleGridActivity::HideStatus() {
-    if (m_statusPanel) m_statusPanel->Hide();
-}
+void TitleGridActivity::HideStatus() { m_overlays.HideStatus(); }
 
 void TitleGridActivity::SetSubtitle(const std::optional<std::string>& text) {
     if (!m_subtitle) return;
@@ -141,18 +137,10 @@ void TitleGridActivity::SetSubtitle(const std::optional<std::string>& text) {
     m_subtitle->SetVisibility(shown.empty() ? Platform::View::Gone : Platform::View::Visible);
 }
 
-std::optional<LoadingIndicatorLease> TitleGridActivity::ShowBusy() {
-    if (!m_loadingIndicator) return std::nullopt;
-    return m_loadingIndicator->Show();
-}
+std::optional<LoadingIndicatorLease> TitleGridActivity::ShowBusy() { return m_overlays.ShowBusy(); }
 
 void TitleGridActivity::UpdateHeader(const Core::CatalogTitle* title) {
-    if (!m_header) return;
-    if (!title) {
-        m_header->Hide();
-        return;
-    }
-    m_header->ShowStatus(title, std::nullopt);
+    m_overlays.ShowTitle(title, std::nullopt);
 }
 
 }  // namespace Tavro::App

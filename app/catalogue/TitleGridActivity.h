@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/catalogue/ScreenHeader.h"
 #include "app/uikit/LoadingIndicator.h"
 #include "platform/app/Activity.h"
 
@@ -18,7 +19,6 @@ class TextView;
 
 namespace Tavro::App {
 
-class ScreenHeader;
 class StatusPanel;
 
 // What the title grid lists. Any other value read from the screen's intent acts as Related.
@@ -70,18 +70,16 @@ public:
 
     // For the screen's tests.
     const std::shared_ptr<Platform::TextView>& Subtitle() const { return m_subtitle; }
-    const std::shared_ptr<StatusPanel>& Status() const { return m_statusPanel; }
-    const std::shared_ptr<ScreenHeader>& Header() const { return m_header; }
+    const std::shared_ptr<StatusPanel>& Status() const { return m_overlays.Status; }
+    const std::shared_ptr<ScreenHeader>& Header() const { return m_overlays.Header; }
 
 private:
     static void StartGrid(Platform::Context* context, TitleGridMode mode, const std::string& key,
                           const std::optional<std::string>& title);
     std::shared_ptr<Platform::View> CreateLayout();
 
-    std::shared_ptr<StatusPanel> m_statusPanel;
     std::shared_ptr<Platform::TextView> m_subtitle;
-    std::shared_ptr<ScreenHeader> m_header;
-    std::shared_ptr<LoadingIndicator> m_loadingIndicator;
+    ScreenOverlays m_overlays;
 };
 
 }  // namespace Tavro::App

@@ -46,9 +46,7 @@ void DetailsActivity::OnCreate(const Platform::Bundle* savedInstanceState) {
     Activity::OnCreate(savedInstanceState);
     if (!Platform::LayoutInflater::Has(LayoutName)) Platform::LayoutInflater::Register(LayoutName, BuildLayout);
     SetContentView(LayoutName);
-    m_statusPanel = StatusPanel::Find(this);
-    m_header = ScreenHeader::Attach(this);
-    m_busy = LoadingIndicator::Find(this);
+    m_overlays = ScreenOverlays::Find(this);
     // After a re-creation the platform restores the fragment.
     if (!savedInstanceState) {
         GetSupportFragmentManager().BeginTransaction().Replace(FragmentContainerId(), std::make_shared<DetailsFragment>()).CommitNow();
@@ -68,25 +66,15 @@ std::string DetailsActivity::TitleName() const {
 }
 
 void DetailsActivity::ShowStatus(const std::string& title, const std::optional<std::string>& detail) {
-    if (m_statusPanel) m_statusPanel->Show(title, detail);
+    m_overlays.ShowStatus(title, detail);
 }
 
-void DetailsActivity::HideStatus() {
-    if (m_statusPanel) m_statusPanel->Hide();
-}
+void DetailsActivity::HideStatus() { m_overlays.HideStatus(); }
 
-std::optional<LoadingIndicatorLease> DetailsActivity::ShowBusy() {
-    if (!m_busy) return std::nullopt;
-    return m_busy->Show();
-}
+std::optional<LoadingIndicatorLease> DetailsActivity::ShowBusy() { return m_overlays.ShowBusy(); }
 
 void DetailsActivity::UpdateHeader(const Core::CatalogTitle* title) {
-    if (!m_header) return;
-    if (!title) {
-        m_header->Hide();
-        return;
-    }
-    m_header->ShowStatus(title, std::nullopt);
+    m_overlays.ShowTitle(title, std::nullopt);
 }
 
 }  // namespace Tavro::App

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/catalogue/ScreenHeader.h"
 #include "app/uikit/LoadingIndicator.h"
 #include "platform/app/Activity.h"
 
@@ -16,7 +17,6 @@ class Context;
 
 namespace Tavro::App {
 
-class ScreenHeader;
 class StatusPanel;
 
 // The details screen of one series: hosts one DetailsFragment (the actions row and a row per
@@ -49,14 +49,12 @@ public:
     // Without a title the header fades out; with one it shows the title's summary (no note).
     void UpdateHeader(const Core::CatalogTitle* title);
 
-    const std::shared_ptr<StatusPanel>& GetStatusPanel() const { return m_statusPanel; }
-    const std::shared_ptr<ScreenHeader>& GetHeader() const { return m_header; }
-    const std::shared_ptr<LoadingIndicator>& GetLoadingIndicator() const { return m_busy; }
+    const std::shared_ptr<StatusPanel>& GetStatusPanel() const { return m_overlays.Status; }
+    const std::shared_ptr<ScreenHeader>& GetHeader() const { return m_overlays.Header; }
+    const std::shared_ptr<LoadingIndicator>& GetLoadingIndicator() const { return m_overlays.Busy; }
 
 private:
-    std::shared_ptr<StatusPanel> m_statusPanel;
-    std::shared_ptr<ScreenHeader> m_header;
-    std::shared_ptr<LoadingIndicator> m_busy;
+    ScreenOverlays m_overlays;
 };
 
 }  // namespace Tavro::App

@@ -132,9 +132,7 @@ void StreamSearchActivity::OnCreate(const Platform::Bundle* savedInstanceState) 
     }
     SetContentView(CreateLayout());
     m_backdrop = FindViewById<Platform::ImageView>(BackdropId());
-    m_statusPanel = StatusPanel::Find(this);
-    m_header = ScreenHeader::Attach(this);
-    m_loadingIndicator = LoadingIndicator::Find(this);
+    m_overlays = ScreenOverlays::Find(this);
     m_strip = NavigationStrip::Attach(this);
     if (savedInstanceState) return;
     auto fragment = std::make_shared<StreamSearchFragment>();
@@ -161,26 +159,16 @@ void StreamSearchActivity::OnDestroy() {
 }
 
 void StreamSearchActivity::ShowStatus(const std::string& title, const std::optional<std::string>& detail) {
-    if (m_statusPanel) m_statusPanel->Show(title, detail);
+    m_overlays.ShowStatus(title, detail);
 }
 
-void StreamSearchActivity::HideStatus() {
-    if (m_statusPanel) m_statusPanel->Hide();
-}
+void StreamSearchActivity::HideStatus() { m_overlays.HideStatus(); }
 
 void StreamSearchActivity::ShowSelectedTitle(const Core::CatalogTitle* title, const std::optional<std::string>& detail) {
-    if (!m_header) return;
-    if (!title) {
-        m_header->Hide();
-        return;
-    }
-    m_header->ShowStatus(title, detail);
+    m_overlays.ShowTitle(title, detail);
 }
 
-std::optional<LoadingIndicatorLease> StreamSearchActivity::ShowLoading() {
-    if (!m_loadingIndicator) return std::nullopt;
-    return m_loadingIndicator->Show();
-}
+std::optional<LoadingIndicatorLease> StreamSearchActivity::ShowLoading() { return m_overlays.ShowBusy(); }
 
 void StreamSearchActivity::SetBackdrop(const std::optional<std::string>& address) {
     if (!m_backdrop) return;

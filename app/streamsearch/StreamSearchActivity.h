@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/catalogue/ScreenHeader.h"
 #include "app/uikit/LoadingIndicator.h"
 #include "core/async/CancellationToken.h"
 #include "core/async/Task.h"
@@ -21,7 +22,6 @@ class ImageView;
 namespace Tavro::App {
 
 class NavigationStrip;
-class ScreenHeader;
 class StatusPanel;
 
 // The stream search screen: the playable files the source finds for one title. It owns the
@@ -70,16 +70,14 @@ public:
     // For the screen's tests.
     const std::shared_ptr<Platform::ImageView>& Backdrop() const { return m_backdrop; }
     const std::optional<std::string>& BackdropAddress() const { return m_backdropAddress; }
-    const std::shared_ptr<ScreenHeader>& Header() const { return m_header; }
+    const std::shared_ptr<ScreenHeader>& Header() const { return m_overlays.Header; }
 
 private:
     Core::Task<> LoadBackdropAsync(std::string address, Core::CancellationToken token);
     std::shared_ptr<Platform::View> CreateLayout();
 
     std::shared_ptr<Platform::ImageView> m_backdrop;
-    std::shared_ptr<StatusPanel> m_statusPanel;
-    std::shared_ptr<ScreenHeader> m_header;
-    std::shared_ptr<LoadingIndicator> m_loadingIndicator;
+    ScreenOverlays m_overlays;
     std::shared_ptr<NavigationStrip> m_strip;
     std::optional<std::string> m_backdropAddress;
     std::optional<Core::CancellationTokenSource> m_backdropLoad;
