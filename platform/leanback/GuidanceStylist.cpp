@@ -22,34 +22,38 @@ std::shared_ptr<View> BuildDefaultLayout(Context& context) {
     auto iconParams = std::make_shared<LinearLayoutParams>(DpToPx(72), DpToPx(72));
     iconParams->BottomMargin = DpToPx(16);
     column->AddView(icon, iconParams);
+    GuidanceStylist::AddTexts(*column, context, GuidanceStylist::TextSizes{});
+    return column;
+}
+
+}  // namespace
+
+void GuidanceStylist::AddTexts(LinearLayout& column, Context& context, const TextSizes& sizes) {
     auto breadcrumb = std::make_shared<TextView>(&context);
     breadcrumb->SetId(LeanbackStyle::GuidanceBreadcrumbId());
     breadcrumb->SetTextSize(14);
     breadcrumb->SetTextColor(LeanbackStyle::SecondaryText);
     breadcrumb->SetSingleLine(true);
     breadcrumb->SetEllipsize(TruncateAt::End);
-    column->AddView(breadcrumb, std::make_shared<LinearLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent));
+    column.AddView(breadcrumb, std::make_shared<LinearLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent));
     auto title = std::make_shared<TextView>(&context);
     title->SetId(LeanbackStyle::GuidanceTitleId());
-    title->SetTextSize(28);
+    title->SetTextSize(sizes.TitleSp);
     title->SetTextColor(LeanbackStyle::PrimaryText);
-    title->SetMaxLines(3);
+    title->SetMaxLines(sizes.TitleLines);
     title->SetEllipsize(TruncateAt::End);
     auto titleParams = std::make_shared<LinearLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent);
     titleParams->TopMargin = DpToPx(4);
     titleParams->BottomMargin = DpToPx(8);
-    column->AddView(title, titleParams);
+    column.AddView(title, titleParams);
     auto description = std::make_shared<TextView>(&context);
     description->SetId(LeanbackStyle::GuidanceDescriptionId());
-    description->SetTextSize(16);
+    description->SetTextSize(sizes.DescriptionSp);
     description->SetTextColor(LeanbackStyle::SecondaryText);
-    description->SetMaxLines(12);
+    description->SetMaxLines(sizes.DescriptionLines);
     description->SetEllipsize(TruncateAt::End);
-    column->AddView(description, std::make_shared<LinearLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent));
-    return column;
+    column.AddView(description, std::make_shared<LinearLayoutParams>(LayoutParams::MatchParent, LayoutParams::WrapContent));
 }
-
-}  // namespace
 
 std::shared_ptr<View> GuidanceStylist::OnCreateView(Context& context, ViewGroup*, const Guidance& guidance) {
     const int layoutId = OnProvideLayoutId();

@@ -8,6 +8,7 @@ namespace Tavro::Platform {
 class Context;
 class Drawable;
 class ImageView;
+class LinearLayout;
 class TextView;
 class View;
 class ViewGroup;
@@ -33,6 +34,17 @@ public:
     virtual void OnDestroyView();
     // A layout resource id; 0 (the default) is the built-in layout.
     virtual int OnProvideLayoutId() { return 0; }
+
+    // The sizes of the guidance texts; the defaults are the built-in layout's.
+    struct TextSizes {
+        float TitleSp = 28;
+        int TitleLines = 3;
+        float DescriptionSp = 16;
+        int DescriptionLines = 12;
+    };
+    // Adds the breadcrumb, title and description views (with the guidance ids) to a column, for
+    // layouts of their own that keep the guidance texts.
+    static void AddTexts(LinearLayout& column, Context& context, const TextSizes& sizes);
 
     // None before the view exists or when the layout has no such view.
     TextView* GetTitleView() const { return m_title.get(); }
