@@ -17,18 +17,30 @@ namespace {
 
 const QEvent::Type WakeEventType = static_cast<QEvent::Type>(QEvent::User + 101);
 
-// Lives on the main thread; each wake event runs one queued item.
+// Lives on the main thread; each wake event runs one queued item. It holds its looper weakly:
+// the last owner of a looper may let it go on another thread (a pool thread that posted a
+// continuation) while a wake event is on its way here.
 class WakeReceiver final : public QObject {
 public:
-    explicit WakeReceiver(Looper* looper) : m_looper(looper) {}
+    explicit WakeReceiver(std::weak_ptr<Looper> looper) : m_looper(std::move(looper)) {}
     bool event(QEvent* event) override {
         if (event->type() == WakeEventType) {
-            if (m_looper) m_looper->RunOne();
+            if (auto looper = m_looper.lock()) {
+                ++m_dispatching;
+                looper->RunOne();
+                looper.reset();  // may end the looper: while this event still counts
+                --m_dispatching;
+            }
             return true;
         }
         return QObject::event(event);
     }
-    Looper* m_looper;
+    // Wake events running (a posted item may run a nested loop); a looper that ends during one
+    // leaves the receiver's delete to the loop.
+    int m_dispatching = 0;
+
+private:
+    std::weak_ptr<Looper> m_looper;
 };
 
 class LooperContext final : public Core::SynchronizationContext {
@@ -68,8 +80,7 @@ Looper::Looper() : m_impl(std::make_unique<Impl>()), m_thread(std::this_thread::
 Looper::~Looper() {
     std::lock_guard lock(m_impl->mutex);
     if (m_impl->receiver) {
-        m_impl->receiver->m_looper = nullptr;
-        if (QThread::currentThread() == m_impl->receiver->thread()) {
+        if (QThread::currentThread() == m_impl->receiver->thread() && m_impl->receiver->m_dispatching == 0) {
             delete m_impl->receiver;
         } else {
             m_impl->receiver->deleteLater();
@@ -96,7 +107,7 @@ void Looper::Post(std::function<void()> work) {
         std::lock_guard lock(m_impl->mutex);
         m_impl->queue.push_back(std::move(work));
         if (!m_impl->receiver && QCoreApplication::instance()) {
-            m_impl->receiver = new WakeReceiver(this);
+            m_impl->receiver = new WakeReceiver(weak_from_this());
             m_impl->receiver->moveToThread(QCoreApplication::instance()->thread());
         }
         wake = m_impl->receiver;

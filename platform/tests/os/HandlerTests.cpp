@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -151,6 +155,32 @@ TEST(HandlerTest, ExceptionsInCallbacksReachTheHandlerAndTheLoopGoesOn) {
     harness.RunUntilIdle();
     EXPECT_EQ(errors, std::vector<std::string>{"boom"});
     EXPECT_TRUE(after);
+}
+
+// A pool thread that posts a continuation may hold the last reference to a looper that is
+// going away, so the looper can end on that thread while its wake event is being delivered
+// here. A freed looper reached by its wake event crashes or hangs this test.
+TEST(LooperTest, ALooperEndingOnAnotherThreadWhileItsWakeIsDeliveredIsNotReached) {
+    PlatformHarness harness;
+    for (int round = 0; round < 5000; ++round) {
+        auto looper = std::make_shared<Looper>();
+        std::atomic<bool> posted{false};
+        // The worker drops its reference 0–20 µs after posting, spread over the delivery.
+        const auto drop = std::chrono::nanoseconds((round % 100) * 200);
+        std::thread worker([held = looper, &posted, drop]() mutable {
+            held->Post([] {});
+            posted = true;
+            for (auto until = std::chrono::steady_clock::now() + drop; std::chrono::steady_clock::now() < until;) {
+            }
+            held.reset();
+        });
+        looper.reset();
+        while (!posted) std::this_thread::yield();
+        QCoreApplication::processEvents();
+        worker.join();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 Core::Task<std::thread::id> ContinueAfterAsync(Core::Task<int> work) {
