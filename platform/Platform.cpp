@@ -24,6 +24,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/BroadcastManager.h"
 #include "platform/app/Window.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/DisplayMetrics.h"
 #include "platform/media/AudioManager.h"
 #include "platform/os/Looper.h"
@@ -146,6 +147,7 @@ Platform::Platform(PlatformOptions options) : m_options(options) {
     if (g_current) throw Core::InvalidOperationException("Only one platform can run at a time");
     g_current = this;
     InstallFailureHooks();
+    BitmapFactory::OpenCodecs();
 
     if (m_options.Fullscreen) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -202,6 +204,8 @@ Platform::~Platform() {
     Core::SynchronizationContext::SetCurrent(nullptr);
     Looper::SetMain(nullptr);
     RemoveFailureHooks();
+    // Image work the pool still has under way ends now; later work gets no images.
+    BitmapFactory::CloseCodecs();
     g_current = nullptr;
 }
 

@@ -254,6 +254,8 @@ CachedResult ReadCached(const std::string& address, const std::string& key, cons
         if (token.IsCancellationRequested()) return {CachedOutcome::Cancelled, nullptr};
         auto bitmap = DecodeAndRemember(address, *bytes);
         if (!bitmap) {
+            // The process is ending: the file was not looked at.
+            if (!BitmapFactory::CodecsOpen()) return {CachedOutcome::Cancelled, nullptr};
             // Bytes that are no image would otherwise be served (as none) for good.
             fs::remove(path, error);
             return {};

@@ -246,7 +246,7 @@ void CastEngine::HandleDeadlines(std::chrono::steady_clock::time_point now) {
         Send(Wire::ReceiverId, NamespaceHeartbeat, {{"type", "PING"}});
         a.NextPing = now + ChannelTimings::HeartbeatInterval;
     }
-    if (a.Stage == Phase::Running && now >= a.NextStatus) SendMediaStatusRequest();
+    if (a.Stage == Phase::Running && now >= a.NextStatus) SendMediaStatusRequest(now);
 }
 
 void CastEngine::PumpChannel() {
@@ -693,13 +693,13 @@ void CastEngine::SendMediaCommand(MediaCommand command) {
     if (kind != MediaCommand::Kind::Load) SendMediaStatusRequest();
 }
 
-void CastEngine::SendMediaStatusRequest() {
+void CastEngine::SendMediaStatusRequest(std::optional<std::chrono::steady_clock::time_point> sentAt) {
     if (!m_active || m_active->Stage != Phase::Running) return;
     Active& a = *m_active;
     nlohmann::json payload = {{"type", "GET_STATUS"}, {"requestId", NextRequestId()}};
     if (auto id = a.Session->Client()->MediaSessionId()) payload["mediaSessionId"] = *id;
     Send(a.TransportId, NamespaceMedia, payload);
-    a.NextStatus = m_clock->SteadyNow() + ChannelTimings::StatusInterval;
+    a.NextStatus = sentAt.value_or(m_clock->SteadyNow()) + ChannelTimings::StatusInterval;
 }
 
 }  // namespace Tavro::Cast::Internal

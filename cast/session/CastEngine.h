@@ -102,7 +102,8 @@ private:
     void DoEnd(bool stopCasting);
     void DoMediaCommand(const std::shared_ptr<CastSessionImpl>& session, MediaCommand command);
     void SendMediaCommand(MediaCommand command);
-    void SendMediaStatusRequest();
+    // The next periodic request follows `sentAt` (the loop's reading of the clock for a due one).
+    void SendMediaStatusRequest(std::optional<std::chrono::steady_clock::time_point> sentAt = std::nullopt);
     // Ends the current session; error None is an end the viewer (or the shutdown) asked for.
     void EndActive(CastError error, bool stopApplication, bool channelUsable);
 

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "core/Errors.h"
 #include "platform/content/Resources.h"
 
@@ -20,6 +24,44 @@ QImage::Format FormatOf(Bitmap::Config config) {
         default: return QImage::Format_ARGB32_Premultiplied;
     }
 }
+
+struct CodecGate {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int active = 0;
+    bool closed = false;
+    std::thread::id closer;
+};
+
+CodecGate& Gate() {
+    // Never destroyed: pool threads may come here while the process exits.
+    static auto* gate = new CodecGate;
+    return *gate;
+}
+
+// One decode or encode: holds the codecs open, or fails to when they are closed to this thread.
+class CodecUse {
+public:
+    CodecUse() {
+        auto& gate = Gate();
+        std::lock_guard lock(gate.mutex);
+        if (gate.closed && std::this_thread::get_id() != gate.closer) return;
+        ++gate.active;
+        m_entered = true;
+    }
+    ~CodecUse() {
+        if (!m_entered) return;
+        auto& gate = Gate();
+        std::lock_guard lock(gate.mutex);
+        if (--gate.active == 0) gate.idle.notify_all();
+    }
+    CodecUse(const CodecUse&) = delete;
+    CodecUse& operator=(const CodecUse&) = delete;
+    explicit operator bool() const { return m_entered; }
+
+private:
+    bool m_entered = false;
+};
 
 std::shared_ptr<Bitmap> Decode(QImageReader& reader, BitmapFactoryOptions* options) {
     const QSize size = reader.size();
@@ -109,6 +151,8 @@ void Bitmap::Recycle() {
 }
 
 bool Bitmap::Compress(CompressFormat format, int quality, std::vector<std::uint8_t>& out) const {
+    CodecUse use;
+    if (!use) return false;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -117,13 +161,38 @@ bool Bitmap::Compress(CompressFormat format, int quality, std::vector<std::uint8
     return true;
 }
 
-bool Bitmap::SavePng(const std::string& path) const { return m_image->save(QString::fromStdString(path), "PNG"); }
+bool Bitmap::SavePng(const std::string& path) const {
+    CodecUse use;
+    return use && m_image->save(QString::fromStdString(path), "PNG");
+}
 
 const QImage& Bitmap::Image() const { return *m_image; }
 QImage& Bitmap::MutableImage() { return *m_image; }
 
+void BitmapFactory::CloseCodecs() {
+    auto& gate = Gate();
+    std::unique_lock lock(gate.mutex);
+    gate.closed = true;
+    gate.closer = std::this_thread::get_id();
+    gate.idle.wait(lock, [&] { return gate.active == 0; });
+}
+
+bool BitmapFactory::CodecsOpen() {
+    auto& gate = Gate();
+    std::lock_guard lock(gate.mutex);
+    return !gate.closed || std::this_thread::get_id() == gate.closer;
+}
+
+void BitmapFactory::OpenCodecs() {
+    auto& gate = Gate();
+    std::lock_guard lock(gate.mutex);
+    gate.closed = false;
+}
+
 std::shared_ptr<Bitmap> BitmapFactory::DecodeByteArray(const std::uint8_t* data, std::size_t size, Options* options) {
     if (!data || size == 0) return nullptr;
+    CodecUse use;
+    if (!use) return nullptr;
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -137,6 +206,8 @@ std::shared_ptr<Bitmap> BitmapFactory::DecodeByteArray(const std::vector<std::ui
 }
 
 std::shared_ptr<Bitmap> BitmapFactory::DecodeFile(const std::string& path, Options* options) {
+    CodecUse use;
+    if (!use) return nullptr;
     QImageReader reader(QString::fromStdString(path));
     return Decode(reader, options);
 }
@@ -144,6 +215,8 @@ std::shared_ptr<Bitmap> BitmapFactory::DecodeFile(const std::string& path, Optio
 std::shared_ptr<Bitmap> BitmapFactory::DecodeResource(const Resources& resources, int id, Options* options) {
     auto path = resources.GetDrawablePath(id);
     if (!path) return nullptr;
+    CodecUse use;
+    if (!use) return nullptr;
     QImageReader reader(QString::fromStdString(*path));
     return Decode(reader, options);
 }

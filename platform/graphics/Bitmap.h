@@ -68,6 +68,15 @@ class Resources;
 class BitmapFactory {
 public:
     using Options = BitmapFactoryOptions;
+    // The platform closes the image codecs as it ends: Close waits for the decodes and encodes
+    // other threads have under way, and until Open those threads get none (the pool may still
+    // run image work while the process exits, after the codecs' own state is gone). The closing
+    // thread keeps decoding.
+    static void CloseCodecs();
+    static void OpenCodecs();
+    // Whether this thread may decode now (a decode that gave none for want of codecs is no
+    // verdict on the bytes).
+    static bool CodecsOpen();
     // None when the bytes are not a known image (or with InJustDecodeBounds).
     static std::shared_ptr<Bitmap> DecodeByteArray(const std::uint8_t* data, std::size_t size, Options* options = nullptr);
     static std::shared_ptr<Bitmap> DecodeByteArray(const std::vector<std::uint8_t>& data, Options* options = nullptr);

@@ -158,6 +158,19 @@ TEST_F(ImageLoaderTest, ABadCacheFileIsDownloadedAgain) {
     }
 }
 
+// While the process ends the pool gets no images: a cached file it reads then is no bad file.
+TEST_F(ImageLoaderTest, ACacheFileReadAfterThePlatformEndedIsKept) {
+    ImageLoader::Initialize(Base().string(), client, {});
+    const std::string address = server.Url("/card.png");
+    ASSERT_TRUE(Load(address));
+    ImageLoader::ClearMemoryCache();
+    Platform::BitmapFactory::CloseCodecs();
+    EXPECT_EQ(Load(address), nullptr);
+    Platform::BitmapFactory::OpenCodecs();
+    EXPECT_TRUE(ReadAll(CacheFile(address)) == png) << "the cache file was removed or changed";
+    EXPECT_EQ(server.RequestsTo("GET", "/card.png").size(), 1u);
+}
+
 TEST_F(ImageLoaderTest, AnUnwritableCacheStillYieldsTheImage) {
     ImageLoader::Initialize(Base().string(), client, {});
     const std::string address = server.Url("/card.png");
