@@ -21,11 +21,14 @@
 #include "platform/service/DreamService.h"
 #include "app/tvhome/BackdropDreamService.h"
 #include "app/tvhome/LibrarySearchProvider.h"
+#include "core/async/ThreadPool.h"
 #include "core/logging/Logger.h"
 #include "platform/app/DesktopNotifications.h"
 #include "platform/app/NotificationManager.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     using namespace Tavro;
     Platform::PlatformApplication::PreferX11WhenAvailable();
     Platform::PlatformApplication qt(argc, argv);
@@ -99,5 +102,15 @@ int main(int argc, char** argv) {
     App::PlayerActivity::DrainProgressSaves(std::chrono::seconds(5));
     // The Cast sender stops (a running session on a receiver goes on without this program).
     Cast::CastContext::ResetSharedInstance();
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int exitCode = Run(argc, argv);
+    // Work still running on the pool (a card's image, a store's answer) ends before the process's
+    // static objects go, which that work may use.
+    Tavro::Core::ThreadPool::WaitForIdle(std::chrono::seconds(2));
     return exitCode;
 }

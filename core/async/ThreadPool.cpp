@@ -33,6 +33,11 @@ public:
 
     unsigned Count() const { return m_count; }
 
+    bool WaitForIdle(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_mutex);
+        return m_idle.wait_for(lock, timeout, [this] { return m_queue.empty() && m_running == 0; });
+    }
+
 private:
     void Loop() {
         while (true) {
@@ -42,17 +47,23 @@ private:
                 m_ready.wait(lock, [this] { return !m_queue.empty(); });
                 work = std::move(m_queue.front());
                 m_queue.pop_front();
+                ++m_running;
             }
             try {
                 work();
             } catch (...) {
                 UnobservedTaskExceptions::Report(std::current_exception());
             }
+            work = nullptr;  // what the work held goes before it counts as done
+            std::lock_guard lock(m_mutex);
+            if (--m_running == 0 && m_queue.empty()) m_idle.notify_all();
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_ready;
+    std::condition_variable m_idle;
+    unsigned m_running = 0;
     std::deque<std::function<void()>> m_queue;
     unsigned m_count = 0;
 };
@@ -68,5 +79,7 @@ Pool& Shared() {
 void ThreadPool::Post(std::function<void()> work) { Shared().Post(std::move(work)); }
 
 unsigned ThreadPool::WorkerCount() { return Shared().Count(); }
+
+bool ThreadPool::WaitForIdle(std::chrono::milliseconds timeout) { return Shared().WaitForIdle(timeout); }
 
 }  // namespace Tavro::Core

@@ -5,11 +5,13 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/async/Clock.h"
+#include "core/async/ThreadPool.h"
 #include "platform/PlatformApplication.h"
 #include "platform/app/Application.h"
 #include "platform/app/BroadcastManager.h"
@@ -100,6 +102,10 @@ PlatformHarness::~PlatformHarness() {
     if (auto engine = m_speechEngine.lock()) engine->EndRecognition();
     PackageInstaller::Instance().WaitForCommits();
     m_platform.reset();
+    // Work the test started on the pool ends before the next test (or the process's exit) begins.
+    if (!Core::ThreadPool::WaitForIdle(std::chrono::seconds(2))) {
+        std::fprintf(stderr, "The worker pool was still busy 2 s after the platform ended\n");
+    }
     PackageInstaller::Instance().ResetForTesting();
     SpeechRecognizer::SetEngine(nullptr);
     ExternalLauncher::SetOpener(nullptr);

@@ -13,7 +13,8 @@ namespace {
 // Migration i brings the schema from version i to version i + 1. Never edit a released one: add
 // the next.
 const std::vector<std::string>& Migrations() {
-    static const std::vector<std::string> migrations = {
+    // Never destroyed: a database may still be opening on its worker while the process exits.
+    static const auto* migrations = new std::vector<std::string>{
         // 0 → 1: the first layout.
         R"sql(
 CREATE TABLE history_entries (
@@ -117,7 +118,7 @@ CREATE TABLE key_values (
 ) WITHOUT ROWID;
 )sql",
     };
-    return migrations;
+    return *migrations;
 }
 
 }  // namespace

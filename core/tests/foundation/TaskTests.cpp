@@ -262,3 +262,27 @@ TEST(SystemClockTest, CancellingTheNextTimerWhileTheClockWaitsForItIsSafe) {
     }
     EXPECT_TRUE(Task<>::Delay(5ms).Wait(5s));
 }
+
+// A program waits for the pool as it ends: the wait covers work that is queued, running, and
+// posted by running work, and gives up at its limit when work blocks.
+TEST(ThreadPoolTest, WaitForIdleCoversChainedWorkAndGivesUpAtItsLimit) {
+    std::atomic<int> done{0};
+    ThreadPool::Post([&] {
+        std::this_thread::sleep_for(20ms);
+        ThreadPool::Post([&] {
+            std::this_thread::sleep_for(20ms);
+            ++done;
+        });
+        ++done;
+    });
+    EXPECT_TRUE(ThreadPool::WaitForIdle(5s));
+    EXPECT_EQ(done.load(), 2);
+
+    std::atomic<bool> release{false};
+    ThreadPool::Post([&] {
+        while (!release) std::this_thread::sleep_for(1ms);
+    });
+    EXPECT_FALSE(ThreadPool::WaitForIdle(50ms));
+    release = true;
+    EXPECT_TRUE(ThreadPool::WaitForIdle(5s));
+}
