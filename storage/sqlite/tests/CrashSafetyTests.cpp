@@ -17,6 +17,7 @@
 #include "core/testing/InMemoryProfileContext.h"
 #include "core/testing/contract/ContractSupport.h"
 #include "storage/sqlite/SqliteLibraryStore.h"
+#include "storage/sqlite/tests/SqliteTestSupport.h"
 #include "testing/TemporaryDirectory.h"
 
 namespace Tavro::Storage::Sqlite::Tests {
@@ -48,16 +49,7 @@ TEST(SqliteCrashWriter, SavesProgressUntilKilled) {
 TEST(SqliteCrashSafetyTest, EveryReturnedSaveSurvivesSigkill) {
     Testing::TemporaryDirectory folder;
     const std::string path = (folder / "library.db").string();
-    // Everything the child needs is built before fork: after it, only exec-safe calls.
-    std::vector<std::string> environment{std::string(WriterVariable) + "=" + path};
-    for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
-    std::vector<char*> envp;
-    for (auto& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::string program = "crash-writer";
-    std::string filter = "--gtest_filter=SqliteCrashWriter.*";
-    char* argv[] = {program.data(), filter.data(), nullptr};
-
+    ChildTestProgram program(WriterVariable, path, "SqliteCrashWriter.*");
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     const pid_t child = fork();
@@ -66,8 +58,7 @@ TEST(SqliteCrashSafetyTest, EveryReturnedSaveSurvivesSigkill) {
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        execve("/proc/self/exe", argv, envp.data());
-        _exit(127);
+        program.Exec();
     }
     close(pipeFds[1]);
 

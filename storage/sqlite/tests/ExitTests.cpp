@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "storage/sqlite/SqliteDatabase.h"
+#include "storage/sqlite/tests/SqliteTestSupport.h"
 #include "testing/TemporaryDirectory.h"
 
 namespace Tavro::Storage::Sqlite::Tests {
@@ -44,21 +45,10 @@ TEST(SqliteExitTest, AProcessExitingWhileDatabasesOpenEndsNormally) {
     for (int run = 0; run < 30; ++run) {
         SCOPED_TRACE(run);
         Testing::TemporaryDirectory folder;
-        // Everything the child needs is built before fork: after it, only exec-safe calls.
-        std::vector<std::string> environment{std::string(FolderVariable) + "=" + folder.Path().string()};
-        for (char** variable = environ; *variable; ++variable) environment.emplace_back(*variable);
-        std::vector<char*> envp;
-        for (auto& variable : environment) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        std::string program = "exit-child";
-        std::string filter = "--gtest_filter=SqliteExitChild.*";
-        char* argv[] = {program.data(), filter.data(), nullptr};
+        ChildTestProgram program(FolderVariable, folder.Path().string(), "SqliteExitChild.*");
         const pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            execve("/proc/self/exe", argv, envp.data());
-            _exit(127);
-        }
+        if (child == 0) program.Exec();
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
