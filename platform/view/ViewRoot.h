@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 #include <memory>
 
 #include "platform/view/KeyEvent.h"
 #include "platform/view/ViewTreeObserver.h"
-
-class QWidget;
 
 namespace Tavro::Platform {
 
@@ -56,7 +57,8 @@ public:
 
 private:
     struct HostFilter;
-    QWidget* m_host;
+    // Null once the host is gone: a screen released after the platform ended still ends cleanly.
+    QPointer<QWidget> m_host;
     std::shared_ptr<View> m_view;
     View* m_focused = nullptr;
     ViewTreeObserver m_observer;
