@@ -50,6 +50,12 @@ Task<> InMemoryAppSettings::SetAsync(std::string key, std::optional<std::string>
     } else {
         m_values.erase(key);
     }
+    ++m_storedWrites;
+}
+
+std::size_t InMemoryAppSettings::StoredWrites() const {
+    std::lock_guard lock(m_mutex);
+    return m_storedWrites;
 }
 
 std::map<std::string, std::string> InMemoryAppSettings::Snapshot() const {

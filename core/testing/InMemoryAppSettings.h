@@ -24,12 +24,15 @@ public:
 
     // Everything stored, for assertions.
     std::map<std::string, std::string> Snapshot() const;
+    // How many writes have been stored so far.
+    std::size_t StoredWrites() const;
 
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::string> m_values;
     std::optional<std::string> m_failure;
     std::optional<TaskCompletionSource<>> m_hold;
+    std::size_t m_storedWrites = 0;
 };
 
 }  // namespace Tavro::Core

@@ -796,9 +796,11 @@ TEST_F(SeasonDownloadTest, ConfirmingStartsTheJobsAfterTheSpaceCheck) {
     auto fragment = OpenSeason({1, 2, 3, 4, 5, 6, 7, 8});
     Core::DownloadPlan plan;
     plan.Items.push_back(item);
-    fragment->StartDownloadsAsync(plan);
+    auto starting = fragment->StartDownloadsAsync(plan);
+    // The whole start, not only the stored job: the test must not end while it still runs.
+    ASSERT_TRUE(RunUntil([&] { return starting.IsCompleted(); }));
     auto jobs = Services()->GetRequiredService<Core::IJobStore>();
-    ASSERT_TRUE(RunUntil([&] { return !jobs->GetJobsAsync().Result().empty(); }));
+    EXPECT_FALSE(jobs->GetJobsAsync().Result().empty());
 }
 
 TEST_F(SeasonDownloadTest, NoToTheFreeSpaceQuestionStartsNoJob) {

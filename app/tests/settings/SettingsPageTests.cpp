@@ -233,12 +233,16 @@ TEST_F(SettingsPagesTest, TwoQuickClicksOnAHeldStoreEndWhereTheyStarted) {
     const auto& row = *MaintenanceStep::FindToggleRow(MaintenanceStep::DirectPlayRowId);
     auto page = OpenPage(Entry::Playback);
     const bool start = row.Read(settings).Result();
+    const auto writesBefore = settings->StoredWrites();
     settings->HoldWrites();
     Click(row.Id);
     Click(row.Id);
     settings->ReleaseWrites();
-    ASSERT_TRUE(RunUntil([&] { return Description(page, row.Id) == (start ? row.OnText() : row.OffText()) &&
-                                      row.Read(settings).Result() == start; }));
+    // Both toggles have stored their values (until then the first state is still the shown one).
+    ASSERT_TRUE(RunUntil([&] {
+        return settings->StoredWrites() == writesBefore + 2 &&
+               Description(page, row.Id) == (start ? row.OnText() : row.OffText());
+    }));
     harness.RunUntilIdle();
     EXPECT_EQ(row.Read(settings).Result(), start);
 }
