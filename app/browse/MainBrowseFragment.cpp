@@ -1,5 +1,7 @@
 #include "app/browse/MainBrowseFragment.h"
 
+#include "app/uikit/PlayLauncher.h"
+
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -800,9 +802,9 @@ void MainBrowseFragment::OnItemClicked(const std::shared_ptr<Platform::Object>& 
     auto activity = GetActivity();
     if (!activity || !item) return;
     Platform::Context* context = activity.get();
-    // Other titles open the stream search for the title.
-    const auto searchTitle = [context](const Core::CatalogTitle& title) {
-        OpenStreamSearch(context, Core::StreamQueryBuilder::ForTitle(title, std::nullopt), title.Name());
+    // Other titles are played directly or searched for; the title's id goes on to the player.
+    const auto searchTitle = [&activity](const Core::CatalogTitle& title, PlayerStartKind kind) {
+        PlayLauncher::PlayOrSearch(activity.get(), &title, kind, nullptr);
     };
     if (IsExactly<BrowseCardObject>(item)) {
         const auto& card = static_cast<const BrowseCardObject&>(*item).Model();
@@ -811,9 +813,14 @@ void MainBrowseFragment::OnItemClicked(const std::shared_ptr<Platform::Object>& 
             Guarded([&] { DetailsActivity::Start(context, entry.TitleId, entry.FileName); });
         } else if (IsSearchKey(entry.FileKey)) {
             if (card.Extra()) {
-                Guarded([&] { searchTitle(*card.Extra()); });
+                Guarded([&] { searchTitle(*card.Extra(), PlayerStartKind::MainScreen); });
             } else {
-                Guarded([&] { OpenStreamSearch(context, entry.FileName, entry.FileName); });
+                Guarded([&] {
+                    PlayLauncher::ResolveAndPlayAsync(
+                        activity.get(), entry.FileName, entry.FileName,
+                        entry.TitleId.empty() ? std::nullopt : std::optional<std::string>(entry.TitleId), std::nullopt,
+                        std::nullopt, PlayerStartKind::MainScreen, nullptr);
+                });
             }
         } else {
             Guarded([&] {
@@ -831,7 +838,7 @@ void MainBrowseFragment::OnItemClicked(const std::shared_ptr<Platform::Object>& 
         if (HasDetailsPage(title.Id())) {
             Guarded([&] { DetailsActivity::Start(context, title.Id(), title.Name()); });
         } else {
-            Guarded([&] { searchTitle(title); });
+            Guarded([&] { searchTitle(title, PlayerStartKind::SecondaryScreen); });
         }
     } else if (IsExactly<ActionItemObject>(item)) {
         const auto& action = static_cast<const ActionItemObject&>(*item).Model();

@@ -131,10 +131,10 @@ TEST_F(MainBrowseTest, AFilmCardOpensTheStreamSearchAndASeriesCardItsDetailsPage
     struct Case {
         std::shared_ptr<Platform::Object> card;
         std::string component, extraKey;
-        bool extraIsName;
     } cases[] = {// The series first: the stream search goes on to the start gate, which ends this screen.
-                 {series, DetailsActivity::ClassName, DetailsActivity::DetailsTitleIdExtra, false},
-                 {film, StreamSearchActivity::ClassName, StreamSearchActivity::ExtraTitleText, true}};
+                 {series, DetailsActivity::ClassName, DetailsActivity::DetailsTitleIdExtra},
+                 // The title's id, not its name: the player stores it with the viewing history.
+                 {film, StreamSearchActivity::ClassName, StreamSearchActivity::ExtraTitleText}};
     for (const auto& c : cases) {
         const auto& title = static_cast<const TitleCardObject&>(*c.card).Model().Title();
         SCOPED_TRACE(title.Id());
@@ -147,7 +147,7 @@ TEST_F(MainBrowseTest, AFilmCardOpensTheStreamSearchAndASeriesCardItsDetailsPage
         ASSERT_GT(started.size(), before);
         const auto& opened = started[before].Request;
         EXPECT_EQ(opened.GetComponent(), c.component);
-        EXPECT_EQ(opened.GetStringExtra(c.extraKey), c.extraIsName ? title.Name() : title.Id());
+        EXPECT_EQ(opened.GetStringExtra(c.extraKey), title.Id());
     }
 }
 
